@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then builds and runs every test: the debug build,
+# the address/undefined-behaviour sanitizer build and the thread sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+for preset in debug asan tsan; do
+  echo "== $preset"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
