@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/FlushDenormals.h"
+#include "dsp/DenormalGuard.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
 // ---- processing ----
 
 bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
-  ScopedFlushDenormals flushDenormals;
+  Ortel::DenormalGuard flushDenormals;  // decaying envelopes must not crawl through subnormals
   try {
     ScopedLock lock(*this);
     DeliverParameterChanges(block);
