@@ -42,8 +42,8 @@ void BM_FrameworkBlockPath(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const double frames = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_frame"] =
+      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);  // seconds per frame
   state.counters["realtime_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameworkBlockPath);
