@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "dsp/DenormalGuard.h"
 
@@ -21,7 +20,7 @@ IPlugVST3::IPlugVST3(const IPlugConfig& config) : IPlugBase(config) {
   AllocateBuffers(kDefaultBufferFrames);
 }
 
-bool IPlugVST3::AllocateBuffers(int32_t frames) {
+void IPlugVST3::AllocateBuffers(int32_t frames) {
   const auto n = static_cast<size_t>(std::min(frames, kMaxPieceFrames));
   // One allocation for every channel. Channel starts a whole number of 4 KiB apart make the
   // copies in and out of these buffers stall on 4K aliasing, so the stride is padded off it.
@@ -32,7 +31,6 @@ bool IPlugVST3::AllocateBuffers(int32_t frames) {
   mBuffer.swap(buffer);
   mBufferStride = stride;
   mBufferFrames = static_cast<int32_t>(n);
-  return true;
 }
 
 double* IPlugVST3::InBuffer(int32_t c) { return mBuffer.data() + static_cast<size_t>(c) * mBufferStride; }

@@ -116,7 +116,7 @@ public:
 
 private:
   void BuildExportedParameters() const;
-  bool AllocateBuffers(int32_t frames);
+  void AllocateBuffers(int32_t frames);  // throws std::bad_alloc, leaving the old buffers
   double* InBuffer(int32_t channel);
   double* OutBuffer(int32_t channel);
   void DeliverParameterChanges(const HostBlock& block);
