@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/plugin/BlockCounters.h"
 #include "framework/IPlugVST3.h"
 
 namespace {
@@ -41,10 +42,7 @@ void BM_FrameworkBlockPath(benchmark::State& state) {
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
-  const double frames = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["time_per_frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);  // seconds per frame
-  state.counters["realtime_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  SetBlockCounters(state, kBlock, kRate);
 }
 BENCHMARK(BM_FrameworkBlockPath);
 

@@ -6,19 +6,13 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/plugin/BlockCounters.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 namespace {
 
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
-
-void FrameCounters(benchmark::State& state, double framesPerIteration) {
-  const double frames = static_cast<double>(state.iterations()) * framesPerIteration;
-  state.counters["time_per_frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);  // seconds per frame
-  state.counters["realtime_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-}
 
 void Prepare(OrtelStereoCompressor& plug) {
   plug.Initialize();
@@ -55,7 +49,7 @@ void BM_PluginBlockPath(benchmark::State& state) {
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
-  FrameCounters(state, kBlock);
+  SetBlockCounters(state, kBlock, kRate);
 }
 BENCHMARK(BM_PluginBlockPath)->ArgName("middleSide")->Arg(0)->Arg(1);
 
