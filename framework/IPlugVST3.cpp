@@ -61,9 +61,10 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32
   // The graph runs at the truncated rate; anything that does not truncate to a positive int32
   // would make every later block fail.
   if (!std::isfinite(sampleRate) || sampleRate < 1.0 || sampleRate >= 2147483648.0) return false;
-  if (maxSamplesPerBlock < 1) return false;
   try {
-    AllocateBuffers(maxSamplesPerBlock);
+    // A host that announces no usable maximum still gets working conversion buffers; longer
+    // blocks are cut into pieces of their size.
+    AllocateBuffers(maxSamplesPerBlock > 0 ? maxSamplesPerBlock : kDefaultBufferFrames);
     {
       ScopedLock lock(*this);
       mBypass.store(false);

@@ -83,9 +83,9 @@ public:
   bool IsInitialized() const { return mInitialized.load(); }
   bool SetActive(bool active);  // takes and releases the instance lock
 
-  // Not on the audio thread. Refuses sample sizes other than 32/64, a rate that is not a finite
-  // positive 32-bit whole number of Hz after truncation, and a maximum block below 1. Clears
-  // bypass, stores rate and maximum block, sizes the conversion buffers, then OnReset.
+  // Not on the audio thread. Refuses sample sizes other than 32/64 and a rate that is not a finite
+  // positive 32-bit whole number of Hz after truncation. Clears bypass, stores rate and maximum
+  // block, sizes the conversion buffers (default size for a maximum below 1), then OnReset.
   bool SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock,
                        int32_t processMode);
   const ProcessSetupCopy& GetProcessSetup() const { return mSetup; }

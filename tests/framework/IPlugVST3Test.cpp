@@ -136,8 +136,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetupCase{16, 44100.0, 512}, SetupCase{0, 44100.0, 512}, SetupCase{128, 44100.0, 512},
                       SetupCase{32, kNaN, 512}, SetupCase{32, kInf, 512}, SetupCase{64, -kInf, 512},
                       SetupCase{32, 0.0, 512}, SetupCase{32, 0.5, 512}, SetupCase{32, -44100.0, 512},
-                      SetupCase{32, 2147483648.0, 512}, SetupCase{32, 1e300, 512}, SetupCase{32, 44100.0, 0},
-                      SetupCase{32, 44100.0, -1}));
+                      SetupCase{32, 2147483648.0, 512}, SetupCase{32, 1e300, 512}));
+
+// Only the sample size and an unusable rate are refused: a host announcing no maximum block
+// still gets its rate stored, a reset, and blocks that process.
+TEST(AdapterSetup, MaximumBlockBelowOneIsAcceptedAndBlocksStillProcess) {
+  for (const int32_t maxBlock : {0, -1}) {
+    ProbePlug plug;
+    plug.Initialize();
+    ASSERT_TRUE(plug.SetupProcessing(32, 44100.0, maxBlock, 0)) << maxBlock;
+    EXPECT_EQ(plug.GetSampleRate(), 44100.0);
+    EXPECT_EQ(plug.GetBlockSize(), maxBlock);
+    EXPECT_EQ(plug.GetProcessSetup().maxSamplesPerBlock, maxBlock);
+    EXPECT_EQ(plug.resets, 1);
+
+    Buffers<float> b(1000);
+    HostBlock block = MakeBlock(b, 1000);
+    ASSERT_TRUE(plug.ProcessHostBlock(block));
+    int total = 0;
+    for (const int n : plug.blockSizes) {
+      ASSERT_GT(n, 0);
+      total += n;
+    }
+    EXPECT_EQ(total, 1000);
+  }
+}
 
 TEST(AdapterSetup, StoresRateAndBlockClearsBypassAndResets) {
   ProbePlug plug;
