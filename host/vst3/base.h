@@ -65,6 +65,9 @@ struct Uid {
   }
 
   void copyTo(void* raw) const noexcept { std::memcpy(raw, bytes, sizeof bytes); }
+
+  // The form queryInterface and createInstance take.
+  const char8* tuid() const noexcept { return reinterpret_cast<const char8*>(bytes); }
 };
 static_assert(sizeof(Uid) == 16);
 
