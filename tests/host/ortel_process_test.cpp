@@ -79,7 +79,13 @@ protected:
     WriteAudio(stereo, 2, 24000);
   }
   void TearDown() override { fs::remove_all(dir); }
-  std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
+  // A file of this test's folder, quoted for the shell.
+  std::string P(const char* name) const {
+    std::string quoted(1, '\'');
+    quoted += (dir / name).string();
+    quoted += '\'';
+    return quoted;
+  }
   fs::path dir, stereo;
 };
 
