@@ -90,6 +90,11 @@ TEST(Module, ExportsTheLinuxAndWindowsEntryPoints) {
   auto exitDll = reinterpret_cast<bool (*)()>(rig::SharedModule().Symbol("ExitDll"));
   EXPECT_TRUE(initDll());
   EXPECT_TRUE(exitDll());
+  // Hosts may enter the module more than once; each entry has its exit.
+  auto entry = reinterpret_cast<ModuleEntryProc>(rig::SharedModule().Symbol("ModuleEntry"));
+  auto exitFn = reinterpret_cast<ModuleExitProc>(rig::SharedModule().Symbol("ModuleExit"));
+  EXPECT_TRUE(entry(nullptr));
+  EXPECT_TRUE(exitFn());
   // Internal names stay hidden.
   EXPECT_EQ(rig::SharedModule().Symbol("_ZN8vst3host9CreatePlugEv"), nullptr);
 }
