@@ -392,7 +392,8 @@ TEST(Setup, SampleSizesAndRatesThatCannotWorkAreRefused) {
   EXPECT_EQ(inst.processor().setupProcessing(bad), kResultFalse);
   const double rates[] = {kNaN, kInf, -kInf, 0.0, -44100.0, 0.5, 3.0e9};
   for (double rate : rates) EXPECT_EQ(inst.Setup(32, rate), kResultFalse) << rate;
-  EXPECT_EQ(inst.Setup(32, 48000.0, 0), kResultFalse);
+  // A maximum block below one is not refused: the host still decides each block's length.
+  EXPECT_EQ(inst.Setup(32, 48000.0, 0), kResultOk);
   EXPECT_EQ(inst.Setup(32, 44100.0, 1), kResultOk);
   EXPECT_EQ(inst.Setup(64, 192000.0, 4096), kResultOk);
 }
