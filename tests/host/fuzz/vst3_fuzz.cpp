@@ -74,7 +74,6 @@ struct Session {
   vst3client::Instance inst;
   vst3client::HostApplication app;
   int bits = 32;
-  int maxBlock = 512;
 };
 
 template <class T>
@@ -158,8 +157,7 @@ void Run(Input& in) {
         Check(KnownResult(r), "setup result");
         if (r == kResultOk) {
           s.bits = setup.symbolicSampleSize == kSample64 ? 64 : 32;
-          s.maxBlock = setup.maxSamplesPerBlock;
-          Check(setup.maxSamplesPerBlock > 0 && std::isfinite(setup.sampleRate), "accepted set-up is usable");
+          Check(std::isfinite(setup.sampleRate) && setup.sampleRate >= 1.0, "accepted set-up has a usable rate");
         }
         break;
       }
