@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the release configuration and runs the benchmarks.
+# The main job: installs what the build needs, builds the release VST3 module, installs it
+# where Linux hosts look for it (~/.vst3), and runs it on a short generated test signal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,4 +8,18 @@ cd "$(dirname "$0")/.."
 
 cmake --preset release
 cmake --build --preset release -j "$(nproc)"
-./build/release/bench/ortel-bench
+
+bundle=OrtelStereoCompressor.vst3
+mkdir -p "$HOME/.vst3"
+rm -rf "${HOME:?}/.vst3/$bundle"
+cp -r "build/release/$bundle" "$HOME/.vst3/"
+echo "installed $HOME/.vst3/$bundle"
+
+work=build/release/demo
+mkdir -p "$work"
+rm -f "$work/compressed.wav"
+build/release/tools/make-test-signal/make-test-signal "$work/signal.wav"
+build/release/tools/ortel-process/ortel-process --module "$HOME/.vst3/$bundle" \
+  --set "Threshold ch1=-20" --set "Ratio ch1=8" --set "Attack ch1=5" --set "Release ch1=80" \
+  --set "Link channels=on" --set "Makeup Gain ch1=6" \
+  "$work/signal.wav" "$work/compressed.wav"
