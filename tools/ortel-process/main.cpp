@@ -144,10 +144,10 @@ struct Setting {
   double normalized;
 };
 
-Setting ParseSetting(const std::string& spec, const std::vector<ParamDesc>& params, Plugin& p) {
-  const auto eq = spec.find('=');
-  const std::string key = Trim(spec.substr(0, eq));
-  const std::string text = Trim(spec.substr(eq + 1));
+Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>& params, Plugin& p) {
+  const auto eq = assignment.find('=');
+  const std::string key = Trim(assignment.substr(0, eq));
+  const std::string text = Trim(assignment.substr(eq + 1));
   const ParamDesc* found = nullptr;
   if (!key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
     const unsigned long index = std::strtoul(key.c_str(), nullptr, 10);
