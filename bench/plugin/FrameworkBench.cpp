@@ -1,0 +1,51 @@
+// The framework's own share of a host block: 32-bit to 64-bit conversion, parameter delivery and
+// the conversion back, around the default pass-through ProcessBlock. The compressor's figures
+// are read against this floor.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "framework/IPlugVST3.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+constexpr double kRate = 48000.0;
+
+class PassThrough : public IPlugVST3 {
+public:
+  PassThrough() : IPlugVST3(IPlugConfig{1, 1, "2-2", 0, "bench", "bench", "bench", 1, 0, 0}) {
+    DefineContinuousParameter("Gain", 0.0, -10.0, 10.0, 0.1, "dB");
+    StoreDefaultPreset();
+  }
+};
+
+void BM_FrameworkBlockPath(benchmark::State& state) {
+  PassThrough plug;
+  plug.Initialize();
+  plug.SetupProcessing(32, kRate, kBlock, 0);
+  std::vector<float> inL(kBlock, 0.25f), inR(kBlock, -0.25f), outL(kBlock), outR(kBlock);
+  const float* in[2] = {inL.data(), inR.data()};
+  float* out[2] = {outL.data(), outR.data()};
+  ParamChange change{0, 0.5};
+  HostBlock block;
+  block.numSamples = kBlock;
+  block.numInputs = 2;
+  block.in32 = in;
+  block.numOutputs = 2;
+  block.out32 = out;
+  block.changes = &change;
+  block.numChanges = 1;
+  for (auto _ : state) {
+    plug.ProcessHostBlock(block);
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::ClobberMemory();
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["realtime_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameworkBlockPath);
+
+}  // namespace

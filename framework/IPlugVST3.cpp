@@ -1,0 +1,346 @@
+#include "framework/IPlugVST3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "framework/FlushDenormals.h"
+
+namespace {
+
+constexpr int32_t kDefaultBufferFrames = 512;  // until the host sets processing up
+constexpr int32_t kStateBypassBytes = 4;
+
+}  // namespace
+
+IPlugVST3::IPlugVST3(const IPlugConfig& config) : IPlugBase(config) {
+  mInPtrs.resize(static_cast<size_t>(NInChannels()));
+  mOutPtrs.resize(static_cast<size_t>(NOutChannels()));
+  AllocateBuffers(kDefaultBufferFrames);
+}
+
+bool IPlugVST3::AllocateBuffers(int32_t frames) {
+  const auto n = static_cast<size_t>(std::min(frames, kMaxPieceFrames));
+  std::vector<double> in(n * static_cast<size_t>(NInChannels()));
+  std::vector<double> out(n * static_cast<size_t>(NOutChannels()));
+  ScopedLock lock(*this);
+  mInBuffer.swap(in);
+  mOutBuffer.swap(out);
+  mBufferFrames = static_cast<int32_t>(n);
+  return true;
+}
+
+// ---- lifecycle ----
+
+bool IPlugVST3::Initialize() {
+  BuildExportedParameters();
+  const bool first = !mInitialized.exchange(true);
+  RestorePreset(0);
+  return first;
+}
+
+void IPlugVST3::Terminate() { mInitialized.store(false); }
+
+bool IPlugVST3::SetActive(bool active) {
+  OnActivate(active);
+  return true;
+}
+
+bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock,
+                                int32_t processMode) {
+  if (sampleSizeBits != 32 && sampleSizeBits != 64) return false;
+  // The graph runs at the truncated rate; anything that does not truncate to a positive int32
+  // would make every later block fail.
+  if (!std::isfinite(sampleRate) || sampleRate < 1.0 || sampleRate >= 2147483648.0) return false;
+  if (maxSamplesPerBlock < 1) return false;
+  try {
+    AllocateBuffers(maxSamplesPerBlock);
+    {
+      ScopedLock lock(*this);
+      mBypass.store(false);
+      SetSampleRate(sampleRate);
+      SetBlockSize(maxSamplesPerBlock);
+      mSetup = {processMode, sampleSizeBits, maxSamplesPerBlock, sampleRate};
+    }
+    OnReset();
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+// ---- exported parameters ----
+
+void IPlugVST3::BuildExportedParameters() const {
+  std::call_once(mExportOnce, [this] {
+    std::vector<ExportedParameter> list;
+    if (NPresets() > 0)
+      list.push_back({kPresetParamId, "Preset", "", NPresets(), 0.0, kParamIsProgramChange, 0, 0, {}});
+    list.push_back({kBypassParamId, "Bypass", "", 1, 0.0, kParamIsBypass | kParamIsList | kParamCanAutomate, 0, 0,
+                    {"off", "on"}});
+    for (int i = 0; i < NParams(); ++i) {
+      const IParam& p = *GetParam(i);
+      ExportedParameter e{static_cast<uint32_t>(i), p.GetName(), "", 0, p.ToNormalized(p.GetDefault()),
+                          kParamCanAutomate, 0, p.GetPrecision(), {}};
+      if (p.GetKind() == IParam::Kind::Switch) {
+        e.stepCount = 1;
+        e.flags = kParamIsList | kParamCanAutomate;
+        for (int t = 0; t < p.NDisplayTexts(); ++t) e.listTexts.emplace_back(p.GetDisplayTextAtIndex(t));
+      } else {
+        e.units = p.GetLabel();
+      }
+      list.push_back(std::move(e));
+    }
+    mExported = std::move(list);
+  });
+}
+
+int IPlugVST3::ExportedParameterCount() const {
+  BuildExportedParameters();
+  return static_cast<int>(mExported.size());
+}
+
+const ExportedParameter* IPlugVST3::ExportedParameterAt(int position) const {
+  BuildExportedParameters();
+  if (position < 0 || position >= static_cast<int>(mExported.size())) return nullptr;
+  return &mExported[static_cast<size_t>(position)];
+}
+
+const IParam* IPlugVST3::ParamForId(uint32_t id) const {
+  return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+}
+
+IParam* IPlugVST3::ParamForId(uint32_t id) {
+  return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+}
+
+// ---- values and conversions ----
+
+double IPlugVST3::GetNormalized(uint32_t id) const {
+  if (const IParam* p = ParamForId(id)) return p->GetNormalized();
+  if (id == kBypassParamId) return IsBypassed() ? 1.0 : 0.0;
+  return 0.0;
+}
+
+bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
+  IParam* p = ParamForId(id);
+  if (!p || std::isnan(normalized)) return false;
+  p->SetNormalized(normalized);
+  return true;
+}
+
+bool IPlugVST3::NormalizedToText(uint32_t id, double normalized, std::string& text) const {
+  const IParam* p = ParamForId(id);
+  if (!p || std::isnan(normalized)) return false;
+  // Same mapping as setting the value, switch snapping included, so the text shows what it sets.
+  text = p->GetDisplayTextFor(p->FromNormalized(normalized));
+  return true;
+}
+
+bool IPlugVST3::TextToNormalized(uint32_t id, const char* text, double& normalized) const {
+  const IParam* p = ParamForId(id);
+  if (!p || !text) return false;
+  // A switch's own texts read back as the values they name.
+  double v = 0.0;
+  if (!p->MapDisplayText(text, v)) {
+    char* end = nullptr;
+    v = std::strtod(text, &end);
+    if (end == text || std::isnan(v)) return false;
+  }
+  normalized = p->ToNormalized(v);
+  return true;
+}
+
+double IPlugVST3::NormalizedToPlain(uint32_t id, double normalized) const {
+  if (const IParam* p = ParamForId(id)) return p->FromNormalized(normalized);
+  return normalized;
+}
+
+double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
+  if (const IParam* p = ParamForId(id)) return p->ToNormalized(plain);
+  return plain;
+}
+
+// ---- processing ----
+
+bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
+  ScopedFlushDenormals flushDenormals;
+  try {
+    ScopedLock lock(*this);
+    DeliverParameterChanges(block);
+    if (block.numSamples < 0) return false;
+    if (block.numSamples == 0) return true;
+    if (IsBypassed())
+      BypassCopy(block);
+    else
+      ProcessPieces(block);
+    return true;
+  } catch (...) {
+    WriteSilence(block);
+    return false;
+  }
+}
+
+void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
+  if (!block.changes) return;
+  for (int32_t k = 0; k < block.numChanges; ++k) {
+    const ParamChange& change = block.changes[k];
+    if (std::isnan(change.value)) continue;
+    if (change.id == kBypassParamId) {
+      mBypass.store(change.value > 0.5);
+    } else if (change.id == kPresetParamId) {
+      const double index = std::trunc(change.value * NPresets());
+      if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
+    } else if (IParam* p = ParamForId(change.id)) {
+      const int i = static_cast<int>(change.id);
+      p->SetNormalized(change.value);
+      // The stored value's own normalised form, so a snapped switch shows its real state.
+      if (IEditorSurface* surface = GetEditorSurface()) surface->SetParameterFromPlug(i, p->GetNormalized());
+      OnParameterChange(i);
+    }
+  }
+}
+
+void IPlugVST3::ProcessPieces(const HostBlock& block) {
+  const int32_t nIn = NInChannels();
+  const int32_t nOut = NOutChannels();
+  const bool dbl = block.doublePrecision;
+  const bool haveIn = block.numInputs > 0 && (dbl ? block.in64 != nullptr : block.in32 != nullptr);
+  const bool haveOut = block.outputActive && block.numOutputs > 0 &&
+                       (dbl ? block.out64 != nullptr : block.out32 != nullptr);
+  const auto frames = static_cast<size_t>(mBufferFrames);
+
+  for (int32_t offset = 0; offset < block.numSamples; offset += mBufferFrames) {
+    const int32_t n = std::min(block.numSamples - offset, mBufferFrames);
+    for (int32_t c = 0; c < nIn; ++c) {
+      double* own = mInBuffer.data() + static_cast<size_t>(c) * frames;
+      const bool present =
+          haveIn && c < block.numInputs && (dbl ? block.in64[c] != nullptr : block.in32[c] != nullptr);
+      if (present && dbl) {
+        // The plug-in only reads its inputs.
+        mInPtrs[c] = const_cast<double*>(block.in64[c] + offset);
+      } else if (present) {
+        std::copy(block.in32[c] + offset, block.in32[c] + offset + n, own);
+        mInPtrs[c] = own;
+      } else {
+        std::fill(own, own + n, 0.0);
+        mInPtrs[c] = own;
+      }
+    }
+    for (int32_t c = 0; c < nOut; ++c) {
+      const bool write = haveOut && c < block.numOutputs && dbl && block.out64[c] != nullptr;
+      mOutPtrs[c] = write ? block.out64[c] + offset : mOutBuffer.data() + static_cast<size_t>(c) * frames;
+    }
+
+    ProcessBlock(mInPtrs.data(), mOutPtrs.data(), n);
+
+    if (haveOut && !dbl) {
+      for (int32_t c = 0; c < std::min(nOut, block.numOutputs); ++c) {
+        if (!block.out32[c]) continue;
+        const double* own = mOutBuffer.data() + static_cast<size_t>(c) * frames;
+        std::transform(own, own + n, block.out32[c] + offset, [](double v) { return static_cast<float>(v); });
+      }
+    }
+  }
+
+  // Host channels the plug-in has no output for get silence rather than stale samples.
+  if (haveOut) {
+    for (int32_t c = nOut; c < block.numOutputs; ++c) {
+      if (dbl && block.out64[c]) std::fill(block.out64[c], block.out64[c] + block.numSamples, 0.0);
+      if (!dbl && block.out32[c]) std::fill(block.out32[c], block.out32[c] + block.numSamples, 0.0f);
+    }
+  }
+}
+
+void IPlugVST3::BypassCopy(const HostBlock& block) const {
+  const bool dbl = block.doublePrecision;
+  if (!block.outputActive || block.numOutputs <= 0 || (dbl ? block.out64 == nullptr : block.out32 == nullptr))
+    return;
+  const bool haveIn = block.numInputs > 0 && (dbl ? block.in64 != nullptr : block.in32 != nullptr);
+  const auto n = static_cast<size_t>(block.numSamples);
+  for (int32_t c = 0; c < block.numOutputs; ++c) {
+    if (dbl) {
+      double* out = block.out64[c];
+      const double* in = haveIn && c < block.numInputs ? block.in64[c] : nullptr;
+      if (!out) continue;
+      if (!in)
+        std::fill(out, out + n, 0.0);
+      else if (in != out)
+        std::memmove(out, in, n * sizeof(double));
+    } else {
+      float* out = block.out32[c];
+      const float* in = haveIn && c < block.numInputs ? block.in32[c] : nullptr;
+      if (!out) continue;
+      if (!in)
+        std::fill(out, out + n, 0.0f);
+      else if (in != out)
+        std::memmove(out, in, n * sizeof(float));
+    }
+  }
+}
+
+void IPlugVST3::WriteSilence(const HostBlock& block) noexcept {
+  const bool dbl = block.doublePrecision;
+  if (!block.outputActive || block.numSamples <= 0 || block.numOutputs <= 0) return;
+  if (dbl ? block.out64 == nullptr : block.out32 == nullptr) return;
+  const auto n = static_cast<size_t>(block.numSamples);
+  for (int32_t c = 0; c < block.numOutputs; ++c) {
+    if (dbl && block.out64[c]) std::fill(block.out64[c], block.out64[c] + n, 0.0);
+    if (!dbl && block.out32[c]) std::fill(block.out32[c], block.out32[c] + n, 0.0f);
+  }
+}
+
+// ---- state ----
+
+bool IPlugVST3::SaveState(ByteSink& sink) {
+  try {
+    ScopedLock lock(*this);
+    ByteChunk chunk;
+    if (!SerializeParams(chunk)) return false;
+    ByteChunk bypass;
+    bypass.PutInt32(IsBypassed() ? 1 : 0);
+    // A write the stream refuses is a failed save, not a success with a truncated state.
+    if (chunk.Size() > 0 && !sink.Write(chunk.Data(), chunk.Size())) return false;
+    return sink.Write(bypass.Data(), bypass.Size());
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IPlugVST3::LoadState(ByteSource& source) {
+  try {
+    ScopedLock lock(*this);
+    // Start from the current values: bytes the stream does not deliver keep them.
+    ByteChunk chunk;
+    if (!SerializeParams(chunk)) return false;
+    const int32_t length = chunk.Size();
+    if (length > 0) {
+      std::vector<uint8_t> read(static_cast<size_t>(length));
+      int32_t got = 0;
+      while (got < length) {
+        int32_t n = 0;
+        const bool ok = source.Read(read.data() + got, length - got, &n);
+        if (n <= 0) break;
+        got += std::min(n, length - got);
+        if (!ok) break;
+      }
+      std::memcpy(chunk.Data(), read.data(), static_cast<size_t>(got));
+    }
+    UnserializeParams(chunk, 0);
+
+    uint8_t bytes[kStateBypassBytes] = {0, 0, 0, 0};
+    int32_t n = 0;
+    if (!source.Read(bytes, kStateBypassBytes, &n)) return false;
+    ByteChunk bypass;
+    bypass.PutBytes(bytes, kStateBypassBytes);
+    int32_t flag = 0;
+    bypass.GetInt32(flag, 0);
+    mBypass.store(flag != 0);
+    RefreshEditorFromParams();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
