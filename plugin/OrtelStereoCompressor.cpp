@@ -1,0 +1,276 @@
+#include "plugin/OrtelStereoCompressor.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "plugin/PluginConfig.h"
+
+#if __has_include("framework/IControl.h")
+#include "framework/IControl.h"
+#define ORTEL_HAS_EDITOR_CONTROLS 1
+#endif
+
+namespace {
+
+IPlugConfig MakeConfig() {
+  return IPlugConfig{ParamCount,
+                     PluginConfig::kPresetCount,
+                     PluginConfig::kChannelIO,
+                     PluginConfig::kLatency,
+                     PluginConfig::kEffectName,
+                     PluginConfig::kProductName,
+                     PluginConfig::kVendorName,
+                     PluginConfig::kVendorVersion,
+                     PluginConfig::kUniqueCode,
+                     PluginConfig::kManufacturerCode,
+                     PluginConfig::kEditorWidth,
+                     PluginConfig::kEditorHeight};
+}
+
+// Per-sample weight of the previous output of a one-pole smoother with time constant t ms.
+double TimeToFactor(double timeMs, double rate) { return std::exp(-1.0 / ((timeMs * 0.001) * rate)); }
+
+// The graph runs at the whole part of the rate; a rate that has none runs nothing.
+int32_t WholeRate(double rate) {
+  return rate >= 1.0 && rate < 2147483648.0 ? static_cast<int32_t>(rate) : 0;
+}
+
+}  // namespace
+
+OrtelStereoCompressor::OrtelStereoCompressor()
+    : IPlugVST3(MakeConfig()),
+      input_left(nullptr, 1, 0, false),
+      input_right(nullptr, 1, 0, false),
+      ms_encoder(),
+      ms_encoder_volume(2),
+      power_ch1(1),
+      power_ch2(1),
+      power_sum(),
+      gain_smoother_ch1(1),
+      gain_smoother_ch2(1),
+      gain_computer_ch1(1),
+      gain_computer_ch2(1),
+      apply_gain(2),
+      makeup_ch1(1),
+      makeup_ch2(1),
+      ms_decoder(),
+      ms_decoder_volume(2),
+      dry_wet_mixer(2),
+      output_left(nullptr, 1, 0, false),
+      output_right(nullptr, 1, 0, false),
+      pipeline() {
+  DefineParameters();
+  // The editor is built and attached here, before the default preset, so that it starts from
+  // the parameters' values.
+  StoreDefaultPreset();
+
+  ms_encoder_volume.set_volume(kMiddleSideVolume);
+  ms_decoder_volume.set_volume(kMiddleSideVolume);
+
+  pipeline.add_filter(&output_left);
+  pipeline.add_filter(&output_right);
+
+  ConnectGraph();
+  OnReset();
+}
+
+OrtelStereoCompressor::~OrtelStereoCompressor() = default;
+
+void OrtelStereoCompressor::DefineParameters() {
+  for (const ParameterDefinition& p : kParameterTable) {
+    if (p.isSwitch) {
+      DefineSwitchParameter(p.name, p.defaultValue >= 0.5);
+    } else {
+      DefineContinuousParameter(p.name, p.defaultValue, p.minValue, p.maxValue, p.step, p.label);
+      SetParameterShape(p.shape);
+    }
+  }
+}
+
+// The routing of the default switches: left/right, not linked, both channels enabled.
+void OrtelStereoCompressor::ConnectGraph() {
+  power_ch1.set_input_port(0, &input_left, 0);
+  gain_computer_ch1.set_input_port(0, &power_ch1, 0);
+  gain_smoother_ch1.set_input_port(0, &gain_computer_ch1, 0);
+  apply_gain.set_input_port(0, &gain_smoother_ch1, 0);
+  apply_gain.set_input_port(1, &input_left, 0);
+  makeup_ch1.set_input_port(0, &apply_gain, 0);
+  dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
+  dry_wet_mixer.set_input_port(1, &input_left, 0);
+  output_left.set_input_port(0, &dry_wet_mixer, 0);
+  power_ch2.set_input_port(0, &input_right, 0);
+  gain_computer_ch2.set_input_port(0, &power_ch2, 0);
+  gain_smoother_ch2.set_input_port(0, &gain_computer_ch2, 0);
+  apply_gain.set_input_port(2, &gain_smoother_ch2, 0);
+  apply_gain.set_input_port(3, &input_right, 0);
+  makeup_ch2.set_input_port(0, &apply_gain, 1);
+  dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
+  dry_wet_mixer.set_input_port(3, &input_right, 0);
+  output_right.set_input_port(0, &dry_wet_mixer, 1);
+  ms_encoder.set_input_port(0, &input_left, 0);
+  ms_encoder.set_input_port(1, &input_right, 0);
+  ms_encoder_volume.set_input_port(0, &ms_encoder, 0);
+  ms_encoder_volume.set_input_port(1, &ms_encoder, 1);
+  ms_decoder.set_input_port(0, &makeup_ch1, 0);
+  ms_decoder.set_input_port(1, &makeup_ch2, 0);
+  ms_decoder_volume.set_input_port(0, &ms_decoder, 0);
+  ms_decoder_volume.set_input_port(1, &ms_decoder, 1);
+  power_sum.set_input_port(0, &power_ch1, 0);
+  power_sum.set_input_port(1, &power_ch2, 0);
+}
+
+void OrtelStereoCompressor::SetChannel2Grayed([[maybe_unused]] bool grayed) {
+#ifdef ORTEL_HAS_EDITOR_CONTROLS
+  for (IControl* control : channel2_controls)
+    if (control) control->SetGrayed(grayed);
+#endif
+}
+
+void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
+  ScopedLock lock(*this);
+  const auto on = [this](int idx) { return GetParamValue(idx) >= 0.5; };
+  const auto P = [this](int idx) { return GetParamValue(idx); };
+  const double r = GetSampleRate();
+
+  switch (paramIdx) {
+    case ParamMiddleSide:
+      if (on(ParamMiddleSide)) {
+        power_ch1.set_input_port(0, &ms_encoder_volume, 0);
+        power_ch2.set_input_port(0, &ms_encoder_volume, 1);
+        dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
+        dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
+        apply_gain.set_input_port(1, &ms_encoder_volume, 0);
+        apply_gain.set_input_port(3, &ms_encoder_volume, 1);
+        if (on(ParamEnableCh1))
+          ms_decoder.set_input_port(0, &makeup_ch1, 0);
+        else
+          ms_decoder.set_input_port(0, &ms_encoder_volume, 0);
+        if (on(ParamEnableCh2))
+          ms_decoder.set_input_port(1, &makeup_ch2, 0);
+        else
+          ms_decoder.set_input_port(1, &ms_encoder_volume, 1);
+      } else {
+        power_ch1.set_input_port(0, &input_left, 0);
+        power_ch2.set_input_port(0, &input_right, 0);
+        apply_gain.set_input_port(1, &input_left, 0);
+        apply_gain.set_input_port(3, &input_right, 0);
+        if (on(ParamEnableCh1))
+          dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
+        else
+          dry_wet_mixer.set_input_port(0, &input_left, 0);
+        if (on(ParamEnableCh2))
+          dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
+        else
+          dry_wet_mixer.set_input_port(2, &input_right, 0);
+      }
+      break;
+
+    case ParamLinkChannels:
+      if (on(ParamLinkChannels)) {
+        gain_computer_ch1.set_input_port(0, &power_sum, 0);
+        apply_gain.set_input_port(2, &gain_smoother_ch1, 0);
+        makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
+        SetChannel2Grayed(true);
+      } else {
+        gain_computer_ch1.set_input_port(0, &power_ch1, 0);
+        apply_gain.set_input_port(2, &gain_smoother_ch2, 0);
+        makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
+        SetChannel2Grayed(false);
+      }
+      break;
+
+    case ParamEnableCh1:
+      if (on(ParamEnableCh1)) {
+        ms_decoder.set_input_port(0, &makeup_ch1, 0);
+        if (on(ParamMiddleSide))
+          dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
+        else
+          dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
+      } else {
+        ms_decoder.set_input_port(0, &ms_encoder_volume, 0);
+        if (on(ParamMiddleSide))
+          dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
+        else
+          dry_wet_mixer.set_input_port(0, &input_left, 0);
+      }
+      break;
+
+    case ParamEnableCh2:
+      if (on(ParamEnableCh2)) {
+        ms_decoder.set_input_port(1, &makeup_ch2, 0);
+        if (on(ParamMiddleSide))
+          dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
+        else
+          dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
+      } else {
+        ms_decoder.set_input_port(1, &ms_encoder_volume, 1);
+        if (on(ParamMiddleSide))
+          dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
+        else
+          dry_wet_mixer.set_input_port(2, &input_right, 0);
+      }
+      break;
+
+    // The smoother works on the gain, which falls as the signal rises: the compressor's attack is
+    // the smoother's release factor and its release the smoother's attack factor.
+    case ParamAttackCh1: gain_smoother_ch1.set_release_factor(TimeToFactor(P(ParamAttackCh1), r)); break;
+    case ParamReleaseCh1: gain_smoother_ch1.set_attack_factor(TimeToFactor(P(ParamReleaseCh1), r)); break;
+    // Thresholds are powers (the detector squares), hence / 10.
+    case ParamThresholdCh1: gain_computer_ch1.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh1) / 10.0)); break;
+    case ParamRatioCh1: gain_computer_ch1.set_ratio_factor(P(ParamRatioCh1)); break;
+    case ParamSoftnessCh1: gain_computer_ch1.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh1))); break;
+    case ParamMakeupGainCh1:
+      makeup_ch1.set_volume_db(P(ParamMakeupGainCh1));
+      if (on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
+      break;
+
+    case ParamAttackCh2: gain_smoother_ch2.set_release_factor(TimeToFactor(P(ParamAttackCh2), r)); break;
+    case ParamReleaseCh2: gain_smoother_ch2.set_attack_factor(TimeToFactor(P(ParamReleaseCh2), r)); break;
+    case ParamThresholdCh2: gain_computer_ch2.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh2) / 10.0)); break;
+    case ParamRatioCh2: gain_computer_ch2.set_ratio_factor(P(ParamRatioCh2)); break;
+    case ParamSoftnessCh2: gain_computer_ch2.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh2))); break;
+    // While linked channel 2 keeps channel 1's make-up until the link is released.
+    case ParamMakeupGainCh2:
+      if (!on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
+      break;
+
+    case ParamDryWet: dry_wet_mixer.set_dry_wet(P(ParamDryWet)); break;
+
+    default: break;
+  }
+}
+
+void OrtelStereoCompressor::OnReset() {
+  ScopedLock lock(*this);
+  const double r = GetSampleRate();
+  const int32_t ri = WholeRate(r);
+  // Already at this rate: keep every history and factor as it is.
+  if (ri == pipeline.get_input_sampling_rate()) return;
+
+  Ortel::BaseFilter* const filters[] = {
+      &input_left,     &input_right,       &output_left,       &output_right, &ms_encoder,
+      &ms_encoder_volume, &ms_decoder,     &ms_decoder_volume, &power_sum,    &power_ch1,
+      &gain_smoother_ch1, &gain_computer_ch1, &makeup_ch1,     &power_ch2,    &gain_smoother_ch2,
+      &gain_computer_ch2, &makeup_ch2,     &apply_gain,        &dry_wet_mixer, &pipeline};
+  for (Ortel::BaseFilter* filter : filters) {
+    filter->set_input_sampling_rate(ri);
+    filter->set_output_sampling_rate(ri);
+  }
+
+  // Factors from the unrounded rate; the detectors have a fixed 1 ms time constant.
+  power_ch1.set_memory_factor(std::exp(-1.0 / (0.001 * r)));
+  gain_smoother_ch1.set_release_factor(TimeToFactor(GetParamValue(ParamAttackCh1), r));
+  gain_smoother_ch1.set_attack_factor(TimeToFactor(GetParamValue(ParamReleaseCh1), r));
+  power_ch2.set_memory_factor(std::exp(-1.0 / (0.001 * r)));
+  gain_smoother_ch2.set_release_factor(TimeToFactor(GetParamValue(ParamAttackCh2), r));
+  gain_smoother_ch2.set_attack_factor(TimeToFactor(GetParamValue(ParamReleaseCh2), r));
+}
+
+void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int nFrames) {
+  const int64_t n = nFrames;
+  input_left.set_pointer(inputs[0], n);
+  output_left.set_pointer(outputs[0], n);
+  input_right.set_pointer(inputs[1], n);
+  output_right.set_pointer(outputs[1], n);
+  pipeline.process(n);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+
+#include "dsp/ApplyGainFilter.h"
+#include "dsp/AttackReleaseFilter.h"
+#include "dsp/DryWetFilter.h"
+#include "dsp/GainCompressorFilter.h"
+#include "dsp/InPointerFilter.h"
+#include "dsp/MiddleSideFilter.h"
+#include "dsp/OutPointerFilter.h"
+#include "dsp/PipelineGlobalSinkFilter.h"
+#include "dsp/PowerFilter.h"
+#include "dsp/SumFilter.h"
+#include "dsp/VolumeFilter.h"
+#include "framework/IPlugVST3.h"
+#include "plugin/ParameterTable.h"
+
+class IControl;
+
+// Stereo compressor: two detector/gain-curve/smoother chains, optionally on middle/side, optionally
+// linked to one detector, each switchable, with make-up gain and a dry/wet mix. The framework owns
+// the parameter values; the graph below is rewired and retuned from them under the instance lock.
+class OrtelStereoCompressor : public IPlugVST3 {
+public:
+  OrtelStereoCompressor();
+  ~OrtelStereoCompressor() override;
+
+  void OnReset() override;
+  void OnParameterChange(int paramIdx) override;
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+
+  // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
+  static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
+
+protected:
+  void DefineParameters();
+  void ConnectGraph();
+  void SetChannel2Grayed(bool grayed);
+
+  // Declaration order is construction order; destruction runs the other way, driver first.
+  Ortel::InPointerFilter input_left;
+  Ortel::InPointerFilter input_right;
+  Ortel::MiddleSideFilter ms_encoder;
+  Ortel::VolumeFilter ms_encoder_volume;
+  Ortel::PowerFilter power_ch1;
+  Ortel::PowerFilter power_ch2;
+  Ortel::SumFilter power_sum;
+  Ortel::AttackReleaseFilter gain_smoother_ch1;
+  Ortel::AttackReleaseFilter gain_smoother_ch2;
+  Ortel::GainCompressorFilter gain_computer_ch1;
+  Ortel::GainCompressorFilter gain_computer_ch2;
+  Ortel::ApplyGainFilter apply_gain;
+  Ortel::VolumeFilter makeup_ch1;
+  Ortel::VolumeFilter makeup_ch2;
+  Ortel::MiddleSideFilter ms_decoder;
+  Ortel::VolumeFilter ms_decoder_volume;
+  Ortel::DryWetFilter dry_wet_mixer;
+  Ortel::OutPointerFilter output_left;
+  Ortel::OutPointerFilter output_right;
+  Ortel::PipelineGlobalSinkFilter pipeline;
+  // Editor knobs of parameters 10 to 15, greyed while the channels are linked. Owned by the
+  // editor surface; null while no editor has been built.
+  std::array<IControl*, 6> channel2_controls{};
+};
