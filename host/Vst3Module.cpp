@@ -1,0 +1,89 @@
+#include "host/Vst3Module.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace vst3host {
+
+namespace {
+
+std::mutex gModuleMutex;
+void* gHandle = nullptr;
+std::string gFolder;
+int gEntryCount = 0;
+
+// The path of the object this code is linked into, found from one of its own addresses.
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string path = info.dli_fname;
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void* OwnHandle() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  // Already loaded, so this only looks the handle up; the extra count goes at once.
+  void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle;
+}
+
+// Process attach: note where the module lives before any host call arrives.
+// The handle comes with the host's entry call; asking the loader for it
+// while it is still running constructors is best avoided.
+__attribute__((constructor)) void OnAttach() {
+  try {
+    std::lock_guard<std::mutex> lock(gModuleMutex);
+    gFolder = OwnFolder();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void* ModuleHandle() noexcept {
+  std::lock_guard<std::mutex> lock(gModuleMutex);
+  return gHandle;
+}
+
+std::string ModuleFolder() {
+  std::lock_guard<std::mutex> lock(gModuleMutex);
+  return gFolder;
+}
+
+bool EnterModule(void* handle) noexcept {
+  try {
+    std::lock_guard<std::mutex> lock(gModuleMutex);
+    if (handle) gHandle = handle;
+    if (gFolder.empty()) gFolder = OwnFolder();
+    ++gEntryCount;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ExitModule() noexcept {
+  std::lock_guard<std::mutex> lock(gModuleMutex);
+  // An exit without a matching entry is the host's mistake; say so.
+  if (gEntryCount == 0) return false;
+  --gEntryCount;
+  return true;
+}
+
+bool RecordOwnHandle() noexcept {
+  try {
+    std::lock_guard<std::mutex> lock(gModuleMutex);
+    gHandle = OwnHandle();
+    if (gFolder.empty()) gFolder = OwnFolder();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace vst3host

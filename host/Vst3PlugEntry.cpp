@@ -1,0 +1,8 @@
+#include "host/Vst3Factory.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+namespace vst3host {
+
+std::unique_ptr<IPlugVST3> CreatePlug() { return std::make_unique<OrtelStereoCompressor>(); }
+
+}  // namespace vst3host

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Text crossing the VST3 boundary: the plug-in works in UTF-8, the host's
+// fixed-size fields are UTF-16 or 8-bit. Every copy is bounded by the field
+// size and always terminated; a text that does not fit is cut at a whole
+// character.
+namespace vst3host {
+
+void CopyUtf8ToUtf16(const std::string& text, char16_t* dst, std::size_t capacity) noexcept;
+void CopyAscii(const char* text, char* dst, std::size_t capacity) noexcept;
+// Reads at most maxChars UTF-16 units or up to the terminator, whichever comes first.
+std::string Utf16ToUtf8(const char16_t* text, std::size_t maxChars);
+
+}  // namespace vst3host

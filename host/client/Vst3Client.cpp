@@ -1,0 +1,226 @@
+#include "host/client/Vst3Client.h"
+
+#include <dlfcn.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "host/Vst3Strings.h"
+
+namespace vst3client {
+
+using namespace vst3;
+
+// ---- MemoryStream ----
+
+tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) noexcept {
+  if (numBytesRead) *numBytesRead = 0;
+  if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
+  const std::size_t left = mPos < mBytes.size() ? mBytes.size() - mPos : 0;
+  const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(numBytes));
+  if (n > 0) std::memcpy(buffer, mBytes.data() + mPos, n);
+  mPos += n;
+  if (numBytesRead) *numBytesRead = static_cast<int32>(n);
+  return kResultOk;
+}
+
+tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten) noexcept {
+  if (numBytesWritten) *numBytesWritten = 0;
+  if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
+  try {
+    const auto n = static_cast<std::size_t>(numBytes);
+    if (mBytes.size() < mPos + n) mBytes.resize(mPos + n);
+    std::memcpy(mBytes.data() + mPos, buffer, n);
+    mPos += n;
+    ++mWrites;
+    if (numBytesWritten) *numBytesWritten = numBytes;
+    return kResultOk;
+  } catch (...) {
+    return kOutOfMemory;
+  }
+}
+
+tresult MemoryStream::seek(int64 pos, int32 mode, int64* result) noexcept {
+  int64 base = 0;
+  if (mode == IBStream::kIBSeekCur)
+    base = static_cast<int64>(mPos);
+  else if (mode == IBStream::kIBSeekEnd)
+    base = static_cast<int64>(mBytes.size());
+  else if (mode != IBStream::kIBSeekSet)
+    return kInvalidArgument;
+  const int64 target = base + pos;
+  if (target < 0) return kInvalidArgument;
+  mPos = static_cast<std::size_t>(target);
+  if (result) *result = target;
+  return kResultOk;
+}
+
+tresult MemoryStream::tell(int64* pos) noexcept {
+  if (pos == nullptr) return kInvalidArgument;
+  *pos = static_cast<int64>(mPos);
+  return kResultOk;
+}
+
+// ---- parameter changes ----
+
+tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value) noexcept {
+  if (index < 0 || index >= static_cast<int32>(mPoints.size())) return kInvalidArgument;
+  sampleOffset = mPoints[static_cast<std::size_t>(index)].offset;
+  value = mPoints[static_cast<std::size_t>(index)].value;
+  return kResultOk;
+}
+
+ParameterChanges::~ParameterChanges() { Clear(); }
+
+IParamValueQueue* ParameterChanges::getParameterData(int32 index) noexcept {
+  if (index < 0 || index >= static_cast<int32>(mQueues.size())) return nullptr;
+  return mQueues[static_cast<std::size_t>(index)];
+}
+
+IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& index) noexcept {
+  try {
+    for (std::size_t i = 0; i < mQueues.size(); ++i)
+      if (mQueues[i]->getParameterId() == id) {
+        index = static_cast<int32>(i);
+        return mQueues[i];
+      }
+    Add(id);
+    index = static_cast<int32>(mQueues.size() - 1);
+    return mQueues.back();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+ParamValueQueue& ParameterChanges::Add(ParamID id) {
+  mQueues.push_back(new ParamValueQueue(id));
+  return *mQueues.back();
+}
+
+void ParameterChanges::Clear() {
+  for (ParamValueQueue* q : mQueues) delete q;
+  mQueues.clear();
+}
+
+// ---- host application ----
+
+tresult HostApplication::getName(String128 name) noexcept {
+  if (name == nullptr) return kInvalidArgument;
+  vst3host::CopyUtf8ToUtf16(mName, name, 128);
+  return kResultOk;
+}
+
+// ---- module ----
+
+Module::~Module() { Unload(); }
+
+std::string Module::LibraryInBundle(const std::string& bundle) {
+  namespace fs = std::filesystem;
+  utsname un{};
+  const std::string machine = uname(&un) == 0 ? un.machine : "x86_64";
+  const fs::path p(bundle);
+  const std::string stem = p.filename() == "" ? p.parent_path().stem().string() : p.stem().string();
+  return (p / "Contents" / (machine + "-linux") / (stem + ".so")).string();
+}
+
+bool Module::Load(const std::string& path, std::string& error) {
+  Unload();
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string lib = fs::is_directory(path, ec) ? LibraryInBundle(path) : path;
+  if (!fs::exists(lib, ec)) {
+    error = "no module at " + lib;
+    return false;
+  }
+  mLib = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (mLib == nullptr) {
+    const char* e = dlerror();
+    error = std::string("cannot load ") + lib + ": " + (e ? e : "unknown error");
+    return false;
+  }
+  if (auto entry = reinterpret_cast<ModuleEntryProc>(Symbol("ModuleEntry"))) {
+    if (!entry(mLib)) {
+      error = "ModuleEntry failed for " + lib;
+      dlclose(mLib);
+      mLib = nullptr;
+      return false;
+    }
+  }
+  auto getFactory = reinterpret_cast<GetFactoryProc>(Symbol("GetPluginFactory"));
+  mFactory = getFactory ? getFactory() : nullptr;
+  if (mFactory == nullptr) {
+    error = lib + " has no plug-in factory";
+    Unload();
+    return false;
+  }
+  return true;
+}
+
+void Module::Unload() {
+  if (mFactory) {
+    mFactory->release();
+    mFactory = nullptr;
+  }
+  if (mLib) {
+    if (auto exitFn = reinterpret_cast<ModuleExitProc>(Symbol("ModuleExit"))) exitFn();
+    dlclose(mLib);
+    mLib = nullptr;
+  }
+}
+
+void* Module::Symbol(const char* name) const noexcept { return mLib ? dlsym(mLib, name) : nullptr; }
+
+// ---- instance ----
+
+bool Instance::Create(IPluginFactory* factory, std::string& error) {
+  Reset();
+  if (factory == nullptr) {
+    error = "no factory";
+    return false;
+  }
+  const int32 n = factory->countClasses();
+  for (int32 i = 0; i < n; ++i) {
+    PClassInfo info{};
+    if (factory->getClassInfo(i, &info) != kResultOk) continue;
+    if (std::strncmp(info.category, "Audio Module Class", sizeof info.category) != 0) continue;
+    void* obj = nullptr;
+    if (factory->createInstance(info.cid, IComponent::iid.tuid(), &obj) != kResultOk || obj == nullptr) continue;
+    component = static_cast<IComponent*>(obj);
+    void* p = nullptr;
+    if (component->queryInterface(IAudioProcessor::iid.tuid(), &p) == kResultOk) processor = static_cast<IAudioProcessor*>(p);
+    p = nullptr;
+    if (component->queryInterface(IEditController::iid.tuid(), &p) == kResultOk) controller = static_cast<IEditController*>(p);
+    p = nullptr;
+    if (component->queryInterface(IUnitInfo::iid.tuid(), &p) == kResultOk) units = static_cast<IUnitInfo*>(p);
+    if (processor && controller) return true;
+    error = "the audio class lacks a processor or a controller in the same object";
+    Reset();
+    return false;
+  }
+  error = "the factory offers no audio class that can be created";
+  return false;
+}
+
+void Instance::Reset() noexcept {
+  if (units) units->release();
+  if (controller) controller->release();
+  if (processor) processor->release();
+  if (component) component->release();
+  units = nullptr;
+  controller = nullptr;
+  processor = nullptr;
+  component = nullptr;
+}
+
+std::string ToUtf8(const char16* text, std::size_t max) { return vst3host::Utf16ToUtf8(text, max); }
+
+std::u16string ToUtf16(const std::string& text) {
+  std::u16string out(text.size() * 2 + 2, u'\0');
+  vst3host::CopyUtf8ToUtf16(text, out.data(), out.size());
+  out.resize(std::char_traits<char16_t>::length(out.c_str()));
+  return out;
+}
+
+}  // namespace vst3client

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/vst3/component.h"
+#include "host/vst3/controller.h"
+#include "host/vst3/host_application.h"
+#include "host/vst3/stream.h"
+
+// The host's end of the VST3 interfaces, for our own tools and tests: load a
+// module as a Linux host does, create the class, and the small host objects
+// (stream, parameter-change queues, host application) a plug-in calls back.
+namespace vst3client {
+
+// Reference counting for host objects that live on the stack or in a member:
+// the count is tracked so tests can see a plug-in keeps no stray reference.
+template <class Interface>
+class HostObject : public Interface {
+public:
+  vst3::uint32 addRef() noexcept override { return ++mRefs; }
+  vst3::uint32 release() noexcept override { return --mRefs; }
+  vst3::uint32 Refs() const noexcept { return mRefs.load(); }
+
+protected:
+  bool Answers(const vst3::TUID iid) const noexcept {
+    return vst3::FUnknown::iid.matches(iid) || Interface::iid.matches(iid);
+  }
+  vst3::tresult QueryOwn(const vst3::TUID iid, void** obj) noexcept {
+    if (obj == nullptr) return vst3::kInvalidArgument;
+    *obj = nullptr;
+    if (!Answers(iid)) return vst3::kNoInterface;
+    addRef();
+    *obj = static_cast<Interface*>(this);
+    return vst3::kResultOk;
+  }
+
+private:
+  std::atomic<vst3::uint32> mRefs{1};
+};
+
+class MemoryStream final : public HostObject<vst3::IBStream> {
+public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult read(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesRead) noexcept override;
+  vst3::tresult write(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesWritten) noexcept override;
+  vst3::tresult seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result) noexcept override;
+  vst3::tresult tell(vst3::int64* pos) noexcept override;
+
+  const std::vector<uint8_t>& Bytes() const noexcept { return mBytes; }
+  void Rewind() noexcept { mPos = 0; }
+  int Writes() const noexcept { return mWrites; }
+
+private:
+  std::vector<uint8_t> mBytes;
+  std::size_t mPos = 0;
+  int mWrites = 0;
+};
+
+class ParamValueQueue final : public HostObject<vst3::IParamValueQueue> {
+public:
+  explicit ParamValueQueue(vst3::ParamID id) : mId(id) {}
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::ParamID getParameterId() noexcept override { return mId; }
+  vst3::int32 getPointCount() noexcept override { return static_cast<vst3::int32>(mPoints.size()); }
+  vst3::tresult getPoint(vst3::int32 index, vst3::int32& sampleOffset, vst3::ParamValue& value) noexcept override;
+  void AddPoint(vst3::int32 offset, double value) { mPoints.push_back({offset, value}); }
+
+private:
+  struct Point {
+    vst3::int32 offset;
+    double value;
+  };
+  vst3::ParamID mId;
+  std::vector<Point> mPoints;
+};
+
+class ParameterChanges final : public HostObject<vst3::IParameterChanges> {
+public:
+  ParameterChanges() = default;
+  ParameterChanges(const ParameterChanges&) = delete;
+  ParameterChanges& operator=(const ParameterChanges&) = delete;
+  ~ParameterChanges();
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::int32 getParameterCount() noexcept override { return static_cast<vst3::int32>(mQueues.size()); }
+  vst3::IParamValueQueue* getParameterData(vst3::int32 index) noexcept override;
+  vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id, vst3::int32& index) noexcept override;
+
+  // One queue per call, also for an id already queued (hosts should not, the plug-in must cope).
+  ParamValueQueue& Add(vst3::ParamID id);
+  void Set(vst3::ParamID id, double value) { Add(id).AddPoint(0, value); }
+  void Clear();
+
+private:
+  std::vector<ParamValueQueue*> mQueues;
+};
+
+class HostApplication final : public HostObject<vst3::IHostApplication> {
+public:
+  explicit HostApplication(std::string name = "ortel-host") : mName(std::move(name)) {}
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult getName(vst3::String128 name) noexcept override;
+  vst3::tresult createInstance(vst3::TUID, vst3::TUID, void** obj) noexcept override {
+    if (obj) *obj = nullptr;
+    return vst3::kNoInterface;
+  }
+
+private:
+  std::string mName;
+};
+
+// A loaded module: dlopen, ModuleEntry, GetPluginFactory; the reverse on destruction.
+class Module {
+public:
+  Module() = default;
+  ~Module();
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  // Accepts a bundle folder (…/Name.vst3) or the shared library itself.
+  bool Load(const std::string& path, std::string& error);
+  void Unload();
+  vst3::IPluginFactory* Factory() const noexcept { return mFactory; }
+  void* Symbol(const char* name) const noexcept;
+  static std::string LibraryInBundle(const std::string& bundle);
+
+private:
+  void* mLib = nullptr;
+  vst3::IPluginFactory* mFactory = nullptr;
+};
+
+// The interfaces of one created instance of the module's audio class.
+struct Instance {
+  vst3::IComponent* component = nullptr;
+  vst3::IAudioProcessor* processor = nullptr;
+  vst3::IEditController* controller = nullptr;
+  vst3::IUnitInfo* units = nullptr;
+
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  ~Instance() { Reset(); }
+
+  // Creates the first "Audio Module Class" of the factory.
+  bool Create(vst3::IPluginFactory* factory, std::string& error);
+  void Reset() noexcept;
+};
+
+std::string ToUtf8(const vst3::char16* text, std::size_t max = 128);
+std::u16string ToUtf16(const std::string& text);
+
+}  // namespace vst3client
