@@ -11,13 +11,8 @@ void Show(FixtureEditor& f, int param, double normalized) {
   f.g->Tick();
 }
 
-// Background plus the expected string drawn by the same text routine, compared over the strip
-// and the pixels the text may run into on either side.
 int TextMismatch(const FixtureEditor& f, const IKnobMultiControlText& knob, const std::string& expected) {
-  Canvas reference = pixels::Background();
-  TextRenderer::Instance().Draw(reference, knob.GetTextStyle(), expected, knob.text_rect, Colour{255, 0, 0, 0},
-                                knob.text_rect.top);
-  return pixels::CountDifferent(f.g->GetCanvas(), reference, knob.text_rect.Grown(20, 0));
+  return pixels::TextMismatch(f.g->GetCanvas(), knob.GetTextStyle(), knob.text_rect, expected);
 }
 
 }  // namespace
