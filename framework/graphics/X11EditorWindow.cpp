@@ -249,7 +249,10 @@ struct X11EditorWindow::Impl {
         break;
       }
       case FocusOut:
-        if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyInferior) {
+        // Only a real move of the keyboard focus elsewhere closes the value entry; grabs, focus
+        // moving to a child and the pointer-root bookkeeping do not.
+        if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyInferior &&
+            ev.xfocus.detail != NotifyPointer) {
           haveFocus = false;
           graphics.OnFocusLost();
         }
