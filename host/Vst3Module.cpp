@@ -2,7 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace vst3host {
@@ -11,8 +12,16 @@ namespace {
 
 std::mutex gModuleMutex;
 void* gHandle = nullptr;
-std::string gFolder;
+// A plain array: it is filled while the loader runs constructors and must
+// not need a destructor registered at that time.
+char gFolder[4096] = {};
 int gEntryCount = 0;
+
+void SetFolder(const std::string& folder) {
+  const std::size_t n = std::min(folder.size(), sizeof gFolder - 1);
+  std::memcpy(gFolder, folder.data(), n);
+  gFolder[n] = '\0';
+}
 
 // The path of the object this code is linked into, found from one of its own addresses.
 std::string OwnFolder() {
@@ -38,7 +47,7 @@ void* OwnHandle() {
 __attribute__((constructor)) void OnAttach() {
   try {
     std::lock_guard<std::mutex> lock(gModuleMutex);
-    gFolder = OwnFolder();
+    SetFolder(OwnFolder());
   } catch (...) {
   }
 }
@@ -52,14 +61,14 @@ void* ModuleHandle() noexcept {
 
 std::string ModuleFolder() {
   std::lock_guard<std::mutex> lock(gModuleMutex);
-  return gFolder;
+  return std::string(gFolder);
 }
 
 bool EnterModule(void* handle) noexcept {
   try {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     if (handle) gHandle = handle;
-    if (gFolder.empty()) gFolder = OwnFolder();
+    if (gFolder[0] == '\0') SetFolder(OwnFolder());
     ++gEntryCount;
     return true;
   } catch (...) {
@@ -79,7 +88,7 @@ bool RecordOwnHandle() noexcept {
   try {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     gHandle = OwnHandle();
-    if (gFolder.empty()) gFolder = OwnFolder();
+    if (gFolder[0] == '\0') SetFolder(OwnFolder());
     return true;
   } catch (...) {
     return false;

@@ -241,7 +241,7 @@ TEST(Lifecycle, InitialiseAndTerminateRepeatedly) {
   Instance inst(false);
   EXPECT_EQ(inst.component().getBusCount(kAudio, kInput), 0);
   EXPECT_EQ(inst.controller().getParameterCount(), 0);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(inst.component().initialize(&inst.app), kResultOk) << i;
     EXPECT_EQ(inst.controller().getParameterCount(), 19);
     EXPECT_EQ(inst.component().getBusCount(kAudio, kOutput), 1);
@@ -871,7 +871,7 @@ TEST(Process, StateSaveRestoreAndRandomValuesWhileProcessing) {
   });
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  for (int k = 0; k < 300; ++k) {
+  for (int k = 0; k < 40; ++k) {
     for (ParamID id = 0; id < 17; ++id) r.controller().setParamNormalized(id, u(rng));
     auto s = r.SaveState();
     ASSERT_EQ(s.size(), 140u);

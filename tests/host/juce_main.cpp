@@ -1,0 +1,10 @@
+// The JUCE host needs its message thread: the test runner's main thread is it.
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  juce::ScopedJuceInitialiser_GUI juce;
+  return RUN_ALL_TESTS();
+}

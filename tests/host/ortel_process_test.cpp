@@ -1,0 +1,173 @@
+// ortel-process run as a user runs it: its error paths and what it writes.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code;
+  std::string output;  // stdout and stderr together
+};
+
+Result Tool(const std::string& args) {
+  const std::string cmd = std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + args + " 2>&1";
+  Result r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::vector<float> Frames(int channels, int frames) {
+  std::vector<float> v(static_cast<size_t>(channels * frames));
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      v[static_cast<size_t>(i * channels + c)] =
+          static_cast<float>((0.3 + 0.6 * std::fabs(std::sin(i * 0.0004))) * std::sin(i * (0.03 + 0.01 * c)));
+  return v;
+}
+
+void WriteAudio(const fs::path& path, int channels, int frames, int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = 48000;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  const auto data = Frames(channels, frames);
+  sf_writef_float(f, data.data(), frames);
+  sf_close(f);
+}
+
+std::vector<float> ReadAudio(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<float> v(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(f, v.data(), info.frames);
+  sf_close(f);
+  return v;
+}
+
+std::vector<char> Bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+class OrtelProcess : public testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("ortel-process-test-" + std::to_string(getpid()) + "-" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    stereo = dir / "in.wav";
+    WriteAudio(stereo, 2, 24000);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
+  fs::path dir, stereo;
+};
+
+}  // namespace
+
+TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
+  WriteAudio(dir / "mono.wav", 1, 1000);
+  WriteAudio(dir / "six.wav", 6, 1000);
+  std::ofstream(dir / "junk.wav") << "this is not audio";
+  std::ofstream(dir / "short.state") << "0123456789";
+  const struct {
+    std::string args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {P("missing.wav") + " " + P("out.wav"), 1, "no such file"},
+      {P("junk.wav") + " " + P("out.wav"), 1, "cannot read"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Loudness=3'", 2, "unknown parameter \"Loudness\""},
+      {P("in.wav") + " " + P("out.wav") + " --set 17=3", 2, "unknown parameter"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Threshold ch1=5'", 2, "out of range: -40 to 0 dB"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Attack ch1=0.5'", 2, "out of range: 1 to 100 ms"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Ratio ch1=loud'", 2, "not a number"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Link channels=maybe'", 2, "give on or off"},
+      {P("mono.wav") + " " + P("out.wav"), 2, "has 1 channel; ortel-process supports stereo (2-channel) files only"},
+      {P("six.wav") + " " + P("out.wav"), 2, "has 6 channels"},
+      {P("in.wav") + " " + P("in.wav"), 2, "never overwrites its input"},
+      {P("in.wav") + " '" + (dir / "." / "in.wav").string() + "'", 2, "never overwrites its input"},
+      {P("in.wav") + " " + P("out.mp3"), 2, "use .wav, .flac or .aiff"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("short.state"), 2, "a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("none.state"), 1, "no such file"},
+      {P("in.wav") + " " + P("out.wav") + " --block 0", 2, "--block must be"},
+      {P("in.wav") + " " + P("out.wav") + " --precision 48", 2, "--precision must be 32 or 64"},
+      {P("in.wav"), 2, "need an INPUT and an OUTPUT"},
+      {P("in.wav") + " " + P("out.wav") + " --frobnicate", 2, "unknown option"},
+  };
+  const auto before = Bytes(stereo);
+  for (const auto& c : cases) {
+    const auto r = Tool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.args;
+  }
+  EXPECT_EQ(Bytes(stereo), before);
+}
+
+TEST_F(OrtelProcess, ListsTheSeventeenParameters) {
+  const auto r = Tool("--list");
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* name : {"Middle/Side processing", "Attack ch1", "Threshold ch1", "Makeup Gain ch2", "Dry/Wet"})
+    EXPECT_NE(r.output.find(name), std::string::npos) << name;
+  EXPECT_NE(r.output.find("-40 to 0"), std::string::npos);
+  EXPECT_EQ(r.output.find("Bypass"), std::string::npos);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 18);
+}
+
+TEST_F(OrtelProcess, BypassWritesTheInputUnchangedInEitherPrecision) {
+  for (const char* precision : {"32", "64"}) {
+    const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --bypass --precision " + precision);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(ReadAudio(dir / "out.wav"), ReadAudio(stereo)) << precision;
+    EXPECT_NE(r.output.find("input:  peak"), std::string::npos);
+    EXPECT_NE(r.output.find("change: peak +0.00 dB"), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(OrtelProcess, SettingsCompressAndTheSavedStateReproducesThem) {
+  const auto set = Tool(P("in.wav") + " " + P("set.flac") + " --set 'Threshold ch1=-20' --set 'threshold ch2=-20'" +
+                        " --set 7=8 --set 13=8 --block 100 --state-out " + P("s.state"));
+  ASSERT_EQ(set.code, 0) << set.output;
+  EXPECT_EQ(fs::file_size(dir / "s.state"), 140u);
+  const auto plain = Tool(P("in.wav") + " " + P("plain.flac"));
+  ASSERT_EQ(plain.code, 0) << plain.output;
+  EXPECT_NE(ReadAudio(dir / "set.flac"), ReadAudio(dir / "plain.flac"));
+  // The state alone gives the same sound, whatever the block size.
+  const auto again = Tool(P("in.wav") + " " + P("again.flac") + " --state-in " + P("s.state") + " --block 333");
+  ASSERT_EQ(again.code, 0) << again.output;
+  EXPECT_EQ(ReadAudio(dir / "again.flac"), ReadAudio(dir / "set.flac"));
+  // FLAC holds integers: the tool fell back to 24-bit for the float input.
+  SF_INFO info{};
+  SNDFILE* f = sf_open((dir / "set.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  sf_close(f);
+  EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+}
+
+TEST_F(OrtelProcess, AiffInAndOut) {
+  WriteAudio(dir / "in.aiff", 2, 5000, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+  const auto r = Tool(P("in.aiff") + " " + P("out.aif") + " --set 'Dry/Wet=0.5'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(ReadAudio(dir / "out.aif").size(), 10000u);
+}

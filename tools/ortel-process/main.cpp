@@ -1,0 +1,456 @@
+// ortel-process: runs the OrtelStereoCompressor module on an audio file. It
+// loads the module through its VST3 interfaces exactly as a host does.
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Options.h"
+#include "host/client/Vst3Client.h"
+
+namespace fs = std::filesystem;
+using namespace vst3;
+
+namespace {
+
+constexpr ParamID kBypassId = 1651532147;  // 'bpas'
+constexpr ParamID kParamCount = 17;
+constexpr std::size_t kStateSize = 140;
+
+// A failure with its message for the user and the exit code.
+struct Failure : std::runtime_error {
+  int code;
+  Failure(const std::string& message, int exitCode = 1) : std::runtime_error(message), code(exitCode) {}
+};
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t");
+  const auto e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::string Number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// ---- finding and loading the module ----
+
+std::string FindModule(const Options& o, const char* argv0) {
+  if (!o.module.empty()) return o.module;
+  std::vector<fs::path> candidates;
+  const char* name = "OrtelStereoCompressor.vst3";
+  std::error_code ec;
+  if (fs::exists(ORTEL_BUILD_BUNDLE, ec)) candidates.emplace_back(ORTEL_BUILD_BUNDLE);
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) candidates.push_back(exe.parent_path().parent_path() / "lib" / "vst3" / name);
+  if (const char* home = std::getenv("HOME")) candidates.push_back(fs::path(home) / ".vst3" / name);
+  candidates.push_back(fs::path("/usr/local/lib/vst3") / name);
+  candidates.push_back(fs::path("/usr/lib/vst3") / name);
+  for (const auto& c : candidates)
+    if (fs::exists(c, ec)) return c.string();
+  (void)argv0;
+  throw Failure("cannot find OrtelStereoCompressor.vst3 in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3; "
+                "install it there or name it with --module");
+}
+
+struct Plugin {
+  vst3client::Module module;
+  vst3client::Instance inst;
+  vst3client::HostApplication app{"ortel-process"};
+  bool initialised = false;
+  bool active = false;
+
+  explicit Plugin(const std::string& path) {
+    std::string error;
+    if (!module.Load(path, error)) throw Failure(error);
+    if (!inst.Create(module.Factory(), error)) throw Failure(path + ": " + error);
+    if (inst.component->initialize(&app) != kResultOk) throw Failure(path + ": the plug-in refused to initialise");
+    initialised = true;
+  }
+  ~Plugin() {
+    if (active) {
+      inst.processor->setProcessing(0);
+      inst.component->setActive(0);
+    }
+    if (initialised) inst.component->terminate();
+    inst.Reset();
+  }
+  IEditController& controller() { return *inst.controller; }
+};
+
+// ---- parameters ----
+
+struct ParamDesc {
+  ParamID id;
+  std::string name, units, defaultText;
+  bool isSwitch;
+  double min, max, defaultNormalized;
+};
+
+std::vector<ParamDesc> Describe(Plugin& p) {
+  std::vector<ParamDesc> out;
+  const int32 n = p.controller().getParameterCount();
+  for (int32 i = 0; i < n; ++i) {
+    ParameterInfo info{};
+    if (p.controller().getParameterInfo(i, info) != kResultOk || info.id >= kParamCount) continue;
+    ParamDesc d;
+    d.id = info.id;
+    d.name = vst3client::ToUtf8(info.title);
+    d.units = vst3client::ToUtf8(info.units);
+    d.isSwitch = (info.flags & ParameterInfo::kIsList) != 0 && info.stepCount == 1;
+    d.min = p.controller().normalizedParamToPlain(info.id, 0.0);
+    d.max = p.controller().normalizedParamToPlain(info.id, 1.0);
+    d.defaultNormalized = info.defaultNormalizedValue;
+    String128 text{};
+    if (p.controller().getParamStringByValue(info.id, info.defaultNormalizedValue, text) == kResultOk)
+      d.defaultText = vst3client::ToUtf8(text);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+void List(Plugin& p) {
+  const auto params = Describe(p);
+  std::printf("%3s  %-24s %-18s %-9s %s\n", "#", "Parameter", "Range", "Default", "Unit");
+  for (const auto& d : params) {
+    const std::string range = d.isSwitch ? "off | on" : Number(d.min) + " to " + Number(d.max);
+    std::printf("%3u  %-24s %-18s %-9s %s\n", d.id, d.name.c_str(), range.c_str(), d.defaultText.c_str(),
+                d.isSwitch ? "" : d.units.c_str());
+  }
+}
+
+struct Setting {
+  ParamID id;
+  double normalized;
+};
+
+Setting ParseSetting(const std::string& spec, const std::vector<ParamDesc>& params, Plugin& p) {
+  const auto eq = spec.find('=');
+  const std::string key = Trim(spec.substr(0, eq));
+  const std::string text = Trim(spec.substr(eq + 1));
+  const ParamDesc* found = nullptr;
+  if (!key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    const unsigned long index = std::strtoul(key.c_str(), nullptr, 10);
+    for (const auto& d : params)
+      if (d.id == index) found = &d;
+  }
+  for (const auto& d : params)
+    if (!found && d.name == key) found = &d;
+  for (const auto& d : params)
+    if (!found && Lower(d.name) == Lower(key)) found = &d;
+  if (!found)
+    throw Failure("unknown parameter " + Quoted(key) + "; 'ortel-process --list' shows the names and indices", 2);
+
+  if (found->isSwitch) {
+    const std::string v = Lower(text);
+    if (v == "on" || v == "1" || v == "true") return {found->id, 1.0};
+    if (v == "off" || v == "0" || v == "false") return {found->id, 0.0};
+    throw Failure(Quoted(found->name) + " is a switch: give on or off, not " + Quoted(text), 2);
+  }
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
+    throw Failure("value for " + Quoted(found->name) + " is not a number: " + Quoted(text), 2);
+  if (v < found->min || v > found->max)
+    throw Failure(Quoted(found->name) + " = " + text + " is out of range: " + Number(found->min) + " to " +
+                      Number(found->max) + (found->units.empty() || found->units == "-" ? "" : " " + found->units),
+                  2);
+  return {found->id, p.controller().plainParamToNormalized(found->id, v)};
+}
+
+// ---- files ----
+
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(fs::absolute(a), ec) == fs::weakly_canonical(fs::absolute(b), ec);
+}
+
+int OutputFormat(const std::string& path, int inputFormat) {
+  const std::string ext = Lower(fs::path(path).extension().string());
+  int major = 0;
+  if (ext == ".wav")
+    major = SF_FORMAT_WAV;
+  else if (ext == ".flac")
+    major = SF_FORMAT_FLAC;
+  else if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
+    major = SF_FORMAT_AIFF;
+  else
+    throw Failure("cannot tell the output format from " + Quoted(path) + ": use .wav, .flac or .aiff", 2);
+  SF_INFO probe{};
+  probe.channels = 2;
+  probe.samplerate = 48000;
+  probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
+  if (sf_format_check(&probe)) return probe.format;
+  return major | SF_FORMAT_PCM_24;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) throw Failure("no such file: " + path);
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw Failure("cannot read " + path + ": " + std::strerror(errno));
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+struct Levels {
+  double peak = 0.0;
+  double sumSquares = 0.0;
+  long long samples = 0;
+  void Add(double v) {
+    peak = std::max(peak, std::fabs(v));
+    sumSquares += v * v;
+    ++samples;
+  }
+  double PeakDb() const { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
+  double RmsDb() const { return sumSquares > 0.0 ? 10.0 * std::log10(sumSquares / static_cast<double>(samples)) : -INFINITY; }
+};
+
+std::string FormatDb(double db) {
+  if (!std::isfinite(db)) return "  -inf";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%6.2f", db);
+  return buf;
+}
+
+class Progress {
+public:
+  Progress(long long total, bool show) : mTotal(total), mShow(show && total > 0 && isatty(STDERR_FILENO)) {}
+  void Update(long long done) {
+    if (!mShow) return;
+    const int percent = static_cast<int>(100 * done / mTotal);
+    if (percent == mLast) return;
+    mLast = percent;
+    const int width = 40;
+    const int filled = percent * width / 100;
+    std::fprintf(stderr, "\r  [%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), percent);
+    std::fflush(stderr);
+  }
+  void Finish() {
+    if (mShow) std::fprintf(stderr, "\r%60s\r", "");
+  }
+
+private:
+  long long mTotal;
+  bool mShow;
+  int mLast = -1;
+};
+
+struct SndFile {
+  SNDFILE* f = nullptr;
+  ~SndFile() {
+    if (f) sf_close(f);
+  }
+};
+
+// ---- processing ----
+
+template <class T>
+void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet, Levels& inLv,
+                 Levels& outLv) {
+  std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
+  std::vector<T> planarIn(static_cast<std::size_t>(block) * 2), planarOut(static_cast<std::size_t>(block) * 2);
+  T* ip[2] = {planarIn.data(), planarIn.data() + block};
+  T* op[2] = {planarOut.data(), planarOut.data() + block};
+  AudioBusBuffers inBus{2, 0, {nullptr}}, outBus{2, 0, {nullptr}};
+  if constexpr (sizeof(T) == 8) {
+    inBus.channelBuffers64 = ip;
+    outBus.channelBuffers64 = op;
+  } else {
+    inBus.channelBuffers32 = ip;
+    outBus.channelBuffers32 = op;
+  }
+  Progress progress(totalFrames, !quiet);
+  long long done = 0;
+  for (;;) {
+    sf_count_t n;
+    if constexpr (sizeof(T) == 8)
+      n = sf_readf_double(in, interleaved.data(), block);
+    else
+      n = sf_readf_float(in, interleaved.data(), block);
+    if (n <= 0) break;
+    for (sf_count_t i = 0; i < n; ++i) {
+      ip[0][i] = interleaved[static_cast<std::size_t>(2 * i)];
+      ip[1][i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
+      inLv.Add(ip[0][i]);
+      inLv.Add(ip[1][i]);
+    }
+    ProcessData d{};
+    d.processMode = kOffline;
+    d.symbolicSampleSize = sizeof(T) == 8 ? kSample64 : kSample32;
+    d.numSamples = static_cast<int32>(n);
+    d.numInputs = 1;
+    d.numOutputs = 1;
+    d.inputs = &inBus;
+    d.outputs = &outBus;
+    if (p.inst.processor->process(d) != kResultOk) throw Failure("the plug-in failed to process a block");
+    for (sf_count_t i = 0; i < n; ++i) {
+      interleaved[static_cast<std::size_t>(2 * i)] = op[0][i];
+      interleaved[static_cast<std::size_t>(2 * i + 1)] = op[1][i];
+      outLv.Add(op[0][i]);
+      outLv.Add(op[1][i]);
+    }
+    sf_count_t written;
+    if constexpr (sizeof(T) == 8)
+      written = sf_writef_double(out, interleaved.data(), n);
+    else
+      written = sf_writef_float(out, interleaved.data(), n);
+    if (written != n) throw Failure(std::string("cannot write the output: ") + sf_strerror(out));
+    done += n;
+    progress.Update(done);
+  }
+  progress.Finish();
+  if (sf_error(in) != SF_ERR_NO_ERROR) throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
+}
+
+int Run(int argc, char** argv) {
+  std::string error;
+  const auto parsed = ParseOptions(argc, argv, error);
+  if (!parsed) throw Failure(error, 2);
+  const Options& o = *parsed;
+  if (o.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+
+  const std::string modulePath = FindModule(o, argv[0]);
+  if (o.list) {
+    Plugin p(modulePath);
+    List(p);
+    return 0;
+  }
+
+  // Files first: the most common mistakes need no plug-in to report.
+  std::error_code ec;
+  if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
+  if (SamePath(o.input, o.output))
+    throw Failure("the output " + Quoted(o.output) + " is the input file; ortel-process never overwrites its input", 2);
+  if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
+    throw Failure("--state-out " + Quoted(o.stateOut) + " names an audio file of this run", 2);
+  std::vector<uint8_t> stateIn;
+  if (!o.stateIn.empty()) {
+    stateIn = ReadFileBytes(o.stateIn);
+    if (stateIn.size() != kStateSize)
+      throw Failure(o.stateIn + " holds " + std::to_string(stateIn.size()) + " bytes; a saved state has 140", 2);
+  }
+
+  SF_INFO inInfo{};
+  SndFile in;
+  in.f = sf_open(o.input.c_str(), SFM_READ, &inInfo);
+  if (!in.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
+  if (inInfo.channels != 2)
+    throw Failure(o.input + " has " + std::to_string(inInfo.channels) + (inInfo.channels == 1 ? " channel" : " channels") +
+                      "; ortel-process supports stereo (2-channel) files only",
+                  2);
+  const int outFormat = OutputFormat(o.output, inInfo.format);
+
+  Plugin p(modulePath);
+  const auto params = Describe(p);
+  std::vector<Setting> settings;
+  for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
+
+  ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block, static_cast<double>(inInfo.samplerate)};
+  if (p.inst.processor->setupProcessing(setup) != kResultOk)
+    throw Failure("the plug-in refused the set-up: " + std::to_string(inInfo.samplerate) + " Hz, " +
+                  std::to_string(o.precision) + "-bit, blocks of " + std::to_string(o.block));
+  // The state goes in after the set-up, which would clear a restored bypass.
+  if (!stateIn.empty()) {
+    vst3client::MemoryStream s(stateIn);
+    if (p.inst.component->setState(&s) != kResultOk) throw Failure("the plug-in refused the state in " + o.stateIn);
+  }
+  // Settings reach the plug-in the way host automation does: in a block of no samples.
+  vst3client::ParameterChanges changes;
+  for (const auto& s : settings) changes.Set(s.id, s.normalized);
+  if (o.bypass) changes.Set(kBypassId, 1.0);
+  if (changes.getParameterCount() > 0) {
+    ProcessData flush{};
+    flush.processMode = kOffline;
+    flush.symbolicSampleSize = setup.symbolicSampleSize;
+    flush.inputParameterChanges = &changes;
+    if (p.inst.processor->process(flush) != kResultOk) throw Failure("the plug-in refused the settings");
+  }
+  p.inst.component->setActive(1);
+  p.inst.processor->setProcessing(1);
+  p.active = true;
+
+  // Written beside the output and renamed at the end, so a failed run leaves no half file.
+  const std::string partial = o.output + ".part" + std::to_string(getpid());
+  SF_INFO outInfo{};
+  outInfo.channels = 2;
+  outInfo.samplerate = inInfo.samplerate;
+  outInfo.format = outFormat;
+  SndFile out;
+  out.f = sf_open(partial.c_str(), SFM_WRITE, &outInfo);
+  if (!out.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
+  sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+  Levels inLv, outLv;
+  try {
+    if (o.precision == 64)
+      ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
+    else
+      ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
+    sf_close(out.f);
+    out.f = nullptr;
+    fs::rename(partial, o.output);
+  } catch (...) {
+    if (out.f) {
+      sf_close(out.f);
+      out.f = nullptr;
+    }
+    fs::remove(partial, ec);
+    throw;
+  }
+
+  if (!o.stateOut.empty()) {
+    vst3client::MemoryStream s;
+    if (p.inst.controller->getState(&s) != kResultOk) throw Failure("the plug-in could not save its state");
+    std::ofstream f(o.stateOut, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(s.Bytes().data()), static_cast<std::streamsize>(s.Bytes().size()));
+    if (!f) throw Failure("cannot write " + o.stateOut);
+  }
+
+  if (!o.quiet) {
+    std::printf("module: %s\n", modulePath.c_str());
+    std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(inLv.PeakDb()).c_str(), FormatDb(inLv.RmsDb()).c_str());
+    std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(outLv.PeakDb()).c_str(), FormatDb(outLv.RmsDb()).c_str());
+    if (std::isfinite(inLv.RmsDb()) && std::isfinite(outLv.RmsDb()))
+      std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", outLv.PeakDb() - inLv.PeakDb(), outLv.RmsDb() - inLv.RmsDb());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "ortel-process: %s\n", f.what());
+    return f.code;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ortel-process: %s\n", e.what());
+    return 1;
+  }
+}
