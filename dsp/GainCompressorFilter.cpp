@@ -6,6 +6,24 @@
 
 namespace Ortel
 {
+  namespace
+  {
+    /// The level term 10 log10(k / 64) of every table entry. It depends on neither ratio nor
+    /// softness, so one copy per process serves every rebuild of every filter; entry 0 is unused.
+    const std::vector<double>& level_table()
+    {
+      static const std::vector<double> levels = [] {
+        std::vector<double> l(static_cast<std::size_t>(GainCompressorFilter::table_size), 0.0);
+        for(int64_t k = 1; k < GainCompressorFilter::table_size; ++k)
+        {
+          l[static_cast<std::size_t>(k)] = 10 * std::log10(static_cast<double>(k) * 0.015625);
+        }
+        return l;
+      }();
+      return levels;
+    }
+  }
+
   GainCompressorFilter::GainCompressorFilter(int32_t nb_channels)
     : TypedBaseFilter<double>(nb_channels, nb_channels)
   {
@@ -51,11 +69,12 @@ namespace Ortel
   {
     const double r = ratio;
     const double s = softness;
+    const double* levels = level_table().data();
     gain_table.clear();
     gain_table.push_back(1.0);
     for(int64_t k = 1; k < table_size; ++k)
     {
-      const double level = 10 * std::log10(static_cast<double>(k) * 0.015625);
+      const double level = levels[k];
       const double knee = std::sqrt(level * level + s);
       const double exponent = (((knee + level) / -40) * (r - 1)) / r;
       gain_table.push_back(std::pow(10.0, exponent));

@@ -69,7 +69,6 @@ namespace Ortel
       }
       return array;
     }
-
   }
 
   template<typename DataType_>

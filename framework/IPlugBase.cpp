@@ -88,7 +88,7 @@ bool IPlugBase::StoreDefaultPreset() {
   for (Preset& preset : mPresets) {
     if (!preset.initialized) {
       preset.initialized = true;
-      preset.name = "-";
+      preset.name = std::string(1, '-');  // not a literal: g++ 12 -Wrestrict misfires on string = "-"
       preset.chunk.Clear();
       SerializeParams(preset.chunk);
       return true;

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "framework/FlushDenormals.h"
+#include "dsp/DenormalGuard.h"
 
 namespace {
 
@@ -21,15 +20,23 @@ IPlugVST3::IPlugVST3(const IPlugConfig& config) : IPlugBase(config) {
   AllocateBuffers(kDefaultBufferFrames);
 }
 
-bool IPlugVST3::AllocateBuffers(int32_t frames) {
+void IPlugVST3::AllocateBuffers(int32_t frames) {
   const auto n = static_cast<size_t>(std::min(frames, kMaxPieceFrames));
-  std::vector<double> in(n * static_cast<size_t>(NInChannels()));
-  std::vector<double> out(n * static_cast<size_t>(NOutChannels()));
+  // One allocation for every channel. Channel starts a whole number of 4 KiB apart make the
+  // copies in and out of these buffers stall on 4K aliasing, so the stride is padded off it.
+  size_t stride = n + 8;
+  if ((stride * sizeof(double)) % 4096 == 0) stride += 8;
+  std::vector<double> buffer(stride * static_cast<size_t>(NInChannels() + NOutChannels()));
   ScopedLock lock(*this);
-  mInBuffer.swap(in);
-  mOutBuffer.swap(out);
+  mBuffer.swap(buffer);
+  mBufferStride = stride;
   mBufferFrames = static_cast<int32_t>(n);
-  return true;
+}
+
+double* IPlugVST3::InBuffer(int32_t c) { return mBuffer.data() + static_cast<size_t>(c) * mBufferStride; }
+
+double* IPlugVST3::OutBuffer(int32_t c) {
+  return mBuffer.data() + static_cast<size_t>(NInChannels() + c) * mBufferStride;
 }
 
 // ---- lifecycle ----
@@ -166,7 +173,7 @@ double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
 // ---- processing ----
 
 bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
-  ScopedFlushDenormals flushDenormals;
+  Ortel::DenormalGuard flushDenormals;  // decaying envelopes must not crawl through subnormals
   try {
     ScopedLock lock(*this);
     DeliverParameterChanges(block);
@@ -210,12 +217,11 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
   const bool haveIn = block.numInputs > 0 && (dbl ? block.in64 != nullptr : block.in32 != nullptr);
   const bool haveOut = block.outputActive && block.numOutputs > 0 &&
                        (dbl ? block.out64 != nullptr : block.out32 != nullptr);
-  const auto frames = static_cast<size_t>(mBufferFrames);
 
   for (int32_t offset = 0; offset < block.numSamples; offset += mBufferFrames) {
     const int32_t n = std::min(block.numSamples - offset, mBufferFrames);
     for (int32_t c = 0; c < nIn; ++c) {
-      double* own = mInBuffer.data() + static_cast<size_t>(c) * frames;
+      double* own = InBuffer(c);
       const bool present =
           haveIn && c < block.numInputs && (dbl ? block.in64[c] != nullptr : block.in32[c] != nullptr);
       if (present && dbl) {
@@ -231,7 +237,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
     }
     for (int32_t c = 0; c < nOut; ++c) {
       const bool write = haveOut && c < block.numOutputs && dbl && block.out64[c] != nullptr;
-      mOutPtrs[c] = write ? block.out64[c] + offset : mOutBuffer.data() + static_cast<size_t>(c) * frames;
+      mOutPtrs[c] = write ? block.out64[c] + offset : OutBuffer(c);
     }
 
     ProcessBlock(mInPtrs.data(), mOutPtrs.data(), n);
@@ -239,7 +245,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
     if (haveOut && !dbl) {
       for (int32_t c = 0; c < std::min(nOut, block.numOutputs); ++c) {
         if (!block.out32[c]) continue;
-        const double* own = mOutBuffer.data() + static_cast<size_t>(c) * frames;
+        const double* own = OutBuffer(c);
         std::transform(own, own + n, block.out32[c] + offset, [](double v) { return static_cast<float>(v); });
       }
     }

@@ -116,7 +116,9 @@ public:
 
 private:
   void BuildExportedParameters() const;
-  bool AllocateBuffers(int32_t frames);
+  void AllocateBuffers(int32_t frames);  // throws std::bad_alloc, leaving the old buffers
+  double* InBuffer(int32_t channel);
+  double* OutBuffer(int32_t channel);
   void DeliverParameterChanges(const HostBlock& block);
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
@@ -132,8 +134,8 @@ private:
 
   // Touched only under the instance lock once processing may run.
   int32_t mBufferFrames = 0;
-  std::vector<double> mInBuffer;   // NInChannels() x mBufferFrames
-  std::vector<double> mOutBuffer;  // NOutChannels() x mBufferFrames
+  size_t mBufferStride = 0;
+  std::vector<double> mBuffer;  // input channels, then output channels, mBufferStride apart
   std::vector<double*> mInPtrs;
   std::vector<double*> mOutPtrs;
 };

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/plugin/BlockCounters.h"
 #include "framework/IPlugVST3.h"
 
 namespace {
@@ -41,10 +42,7 @@ void BM_FrameworkBlockPath(benchmark::State& state) {
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
   }
-  const double frames = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["ns_per_frame"] =
-      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_factor"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  SetBlockCounters(state, kBlock, kRate);
 }
 BENCHMARK(BM_FrameworkBlockPath);
 

@@ -16,14 +16,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<int> AllIndices() { return {0, 1, 2}; }
 
-class RecordingSurface : public IEditorSurface {
-public:
-  void SetParameterFromPlug(int idx, double normalized) override { pushed.emplace_back(idx, normalized); }
-  void RefreshFromParams() override { ++refreshes; }
-  std::vector<std::pair<int, double>> pushed;
-  int refreshes = 0;
-};
-
 class RecordingHost : public IHostCallbacks {
 public:
   void BeginEdit(int idx) override { events.push_back("begin " + std::to_string(idx)); }

@@ -14,14 +14,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-class RecordingSurface : public IEditorSurface {
-public:
-  void SetParameterFromPlug(int idx, double normalized) override { pushed.emplace_back(idx, normalized); }
-  void RefreshFromParams() override { ++refreshes; }
-  std::vector<std::pair<int, double>> pushed;
-  int refreshes = 0;
-};
-
 // Stereo host buffers in either precision, with every output sample preset to a sentinel.
 template <typename T>
 struct Buffers {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "framework/IPlugVST3.h"
@@ -38,4 +39,13 @@ public:
   std::vector<int> blockSizes;
   int resets = 0;
   bool throwOnProcess = false;
+};
+
+// An editor surface that records what the framework pushes to it.
+class RecordingSurface : public IEditorSurface {
+public:
+  void SetParameterFromPlug(int idx, double normalized) override { pushed.emplace_back(idx, normalized); }
+  void RefreshFromParams() override { ++refreshes; }
+  std::vector<std::pair<int, double>> pushed;
+  int refreshes = 0;
 };

@@ -201,7 +201,12 @@ TEST_F(Compressor, ResetAtTheSameRateTouchesNothing) {
 
 TEST_F(Compressor, FractionalRateRunsTheGraphAtItsWholePartAndTheFactorsAtTheRate) {
   SetParam(plug, ParamThresholdCh1, -25.0);
-  RunBlock(plug, signal, 0, 777);  // history that the reset has to clear
+  // From 44100 Hz the whole part does not change, so nothing is recomputed at all.
+  ASSERT_TRUE(plug.SetupProcessing(64, 44100.7, 512, 0));
+  EXPECT_EQ(plug.power_ch1.get_memory_factor(), 0.9775794252591526);
+
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 512, 0));
+  RunBlock(plug, signal, 0, 777);  // history that the next reset has to clear
   ASSERT_TRUE(plug.SetupProcessing(64, 44100.7, 512, 0));
   EXPECT_EQ(plug.pipeline.get_input_sampling_rate(), 44100);
   EXPECT_EQ(plug.power_ch1.get_output_sampling_rate(), 44100);

@@ -27,8 +27,10 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
   }
 
   const StereoSignal signal = MakeSignal(512 * 8);
-  constexpr int kBlocks = 400;
-  std::atomic<bool> done{false};
+  // Bounded work on both sides: every restore rebuilds four gain tables under the lock.
+  constexpr int kBlocks = 300;
+  constexpr int kRestores = 30;
+  std::atomic<int> running{2};
   std::atomic<int> failures{0};
 
   std::thread audio([&] {
@@ -55,11 +57,11 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
       for (int i = 0; i < block.numSamples; ++i)
         if (!std::isfinite(outL[static_cast<size_t>(i)]) || !std::isfinite(outR[static_cast<size_t>(i)])) ++failures;
     }
-    done = true;
+    --running;
   });
 
   std::thread controller([&] {
-    for (int k = 0; !done; ++k) {
+    for (int k = 0; k < kRestores; ++k) {
       MemorySource source(states[static_cast<size_t>(k) % states.size()]);
       if (!plug.LoadState(source)) ++failures;
       MemorySink sink;
@@ -68,14 +70,15 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
       plug.SetParameterFromGUI(ParamMiddleSide, (k % 2) * 1.0);
       plug.SetNormalized(ParamAttackCh1, (k % 4) / 4.0);
       if (k % 5 == 0) plug.RestorePreset(0);
-      if (k % 50 == 0 && !plug.SetupProcessing(32, k % 100 == 0 ? 44100.0 : 48000.0, 256, 0)) ++failures;
+      if (k % 10 == 0 && !plug.SetupProcessing(32, k % 20 == 0 ? 44100.0 : 48000.0, 256, 0)) ++failures;
     }
+    --running;
   });
 
   std::thread reader([&] {
     std::string text;
     double sum = 0;
-    while (!done) {
+    while (running > 0) {
       for (uint32_t id = 0; id < 17; ++id) {
         sum += plug.GetNormalized(id);
         plug.NormalizedToText(id, 0.5, text);

@@ -160,6 +160,7 @@ TEST(RoutingWalk, SameArraysForInputAndOutputInEveryRouting) {
 
 TEST(Identity, BothChannelsOffLeftRightPassesTheInputExactly) {
   Rig rig;
+  rig.Set(Ref::DryWet, 1.0);
   rig.SetSwitches({false, false, false, false}, {2, 3});
   const StereoOut out = RunBlock(rig.plug, rig.signal, 0, 2048);
   EXPECT_EQ(out.left, std::vector<double>(rig.signal.left.begin(), rig.signal.left.begin() + 2048));
