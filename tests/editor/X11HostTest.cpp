@@ -5,9 +5,12 @@
 // The framework's headers before Xlib's macros.
 #include "../host/Vst3Rig.h"
 #include "EditorPixels.h"
+#include "Xvfb.h"
 #include "framework/graphics/IGraphics.h"
 #include "host/vst3/view.h"
 #include "plugin/OrtelStereoCompressor.h"
+
+#include "EditorScreens.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,46 +32,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// An X server of our own on a free display number, gone with the object.
-class Xvfb {
-public:
-  bool Start(std::string& error) {
-    int fds[2];
-    if (pipe(fds) != 0) return error = "pipe", false;
-    mPid = fork();
-    if (mPid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x400x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (mPid < 0) return close(fds[0]), error = "fork", false;
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return error = "Xvfb did not start (is it installed?)", false;
-    mName = ":" + number;
-    return true;
-  }
-  ~Xvfb() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return mName; }
-
-private:
-  pid_t mPid = -1;
-  std::string mName;
-};
 
 // The host's run loop: poll() over the registered descriptors, timers by their intervals.
 class RunLoop final : public vst3client::HostObject<vst3::linux_ui::IRunLoop> {
@@ -186,34 +149,6 @@ private:
   }
 };
 
-// The window's pixels as the X server has them.
-Canvas Screenshot(Display* d, Window w) {
-  Canvas c(645, 200);
-  XImage* img = XGetImage(d, w, 0, 0, 645, 200, AllPlanes, ZPixmap);
-  if (!img) return c;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 645; ++x) {
-      const unsigned long p = XGetPixel(img, x, y);
-      c.Row(y)[x] = static_cast<uint32_t>(p & 0xFFFFFF);
-    }
-  XDestroyImage(img);
-  return c;
-}
-
-// The same editor drawn offscreen by the plug-in linked into this test.
-Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {}) {
-  OrtelStereoCompressor plug;
-  plug.Initialize();
-  for (const auto& [idx, n] : normalized) {
-    plug.GetParam(idx)->SetNormalized(n);
-    plug.OnParameterChange(idx);
-  }
-  IGraphics* g = GetEditor(plug);
-  g->RefreshFromParams();
-  g->DrawAll();
-  return g->GetCanvas();
-}
-
 }  // namespace
 
 TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
@@ -253,7 +188,7 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   loop.RunFor(300);
 
   // What the window shows is the offscreen render, pixel for pixel.
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host), Offscreen(), Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}), 0);
 
   const auto click = [&](int x, int y, unsigned button = 1) {
     XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
@@ -270,7 +205,7 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   EXPECT_EQ(handler.last[0], 1.0);
   EXPECT_EQ(param(0), 1.0);
   loop.RunFor(500);   // past the double-click time
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host), Offscreen({{ParamMiddleSide, 1.0}}), Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen({{ParamMiddleSide, 1.0}}), Rect{0, 0, 645, 200}), 0);
 
   // Drag the attack knob up 64 pixels: a quarter of its travel, one gesture.
   const double attack = param(ParamAttackCh1);
@@ -320,7 +255,7 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   loop.RunFor(200);
   EXPECT_EQ(param(ParamLinkChannels), 1.0);
   const double threshold = inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1));
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host),
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0),
                                    Offscreen({{ParamMiddleSide, 1.0},
                                               {ParamReleaseCh1, param(ParamReleaseCh1)},
                                               {ParamThresholdCh1, param(ParamThresholdCh1)},
