@@ -11,15 +11,14 @@ public:
 
   IKnobControl(IPlugBase* plug, const Rect& rect, int paramIdx, Direction direction = Direction::Vertical,
                double gearing = kDefaultGearing, const Blend& blend = Blend{})
-      : IControl(plug, rect, paramIdx, blend), mDirection(direction), gearing(gearing) {}
+      : IControl(plug, rect, paramIdx, blend), gearing(gearing), mDirection(direction) {}
 
   void HandleDrag(int x, int y, int dx, int dy, const MouseMods& mods) override;
 
   Direction GetDirection() const { return mDirection; }
 
+  double gearing;   // 4: four rectangle heights of drag sweep the value from 0 to 1
+
 protected:
   Direction mDirection;
-
-public:
-  double gearing;
 };

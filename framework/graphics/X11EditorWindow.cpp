@@ -233,18 +233,17 @@ struct X11EditorWindow::Impl {
         char text[8] = {};
         KeySym sym = NoSymbol;
         const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
-        bool used = false;
+        // The window holds the keyboard only while the value entry is open.
         if (sym == XK_Return || sym == XK_KP_Enter)
-          used = graphics.OnKeyDown(IGraphics::Key::Enter);
+          graphics.OnKeyDown(IGraphics::Key::Enter);
         else if (sym == XK_BackSpace)
-          used = graphics.OnKeyDown(IGraphics::Key::Backspace);
+          graphics.OnKeyDown(IGraphics::Key::Backspace);
         else if (sym == XK_Escape)
-          used = graphics.OnKeyDown(IGraphics::Key::Escape);
+          graphics.OnKeyDown(IGraphics::Key::Escape);
         else if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && static_cast<unsigned char>(text[0]) < 0x7f)
-          used = graphics.OnKeyDown(IGraphics::Key::Character, text[0]);
+          graphics.OnKeyDown(IGraphics::Key::Character, text[0]);
         else
-          used = graphics.OnKeyDown(IGraphics::Key::Other);
-        (void)used;
+          graphics.OnKeyDown(IGraphics::Key::Other);
         AfterInput();
         break;
       }

@@ -101,7 +101,7 @@ Layer DrawBackground() {
 
   // Bevelled edge.
   l.Paint(Subtract(Box(0, 0, kW, kH), Box(1, 1, kW - 1, kH - 1)), Rgba{0, 0, 0, 1}, 0.55);
-  l.Paint(Subtract(Box(1, 1, kW - 1, 2), Box(0, 0, 0, 0)), Rgba{1, 1, 1, 1}, 0.22);
+  l.Paint(Box(1, 1, kW - 1, 2), Rgba{1, 1, 1, 1}, 0.22);
   l.Paint(Box(1, 2, 2, kH - 1), Rgba{1, 1, 1, 1}, 0.14);
   l.Paint(Box(1, kH - 2, kW - 1, kH - 1), Rgba{0, 0, 0, 1}, 0.25);
   l.Paint(Box(kW - 2, 1, kW - 1, kH - 1), Rgba{0, 0, 0, 1}, 0.20);
