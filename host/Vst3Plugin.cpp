@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/graphics/IGraphics.h"
 #include "host/Vst3Identity.h"
+#include "host/Vst3PlugView.h"
 #include "host/Vst3Strings.h"
 #include "host/vst3/host_application.h"
 
@@ -453,7 +455,15 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) noexcept {
   return kResultOk;
 }
 
-IPlugView* Vst3Plugin::createView(FIDString) noexcept { return nullptr; }
+IPlugView* Vst3Plugin::createView(FIDString name) noexcept {
+  try {
+    if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+    IGraphics* editor = GetEditor(*mPlug);
+    return editor ? new Vst3PlugView(static_cast<IEditController*>(this), *editor) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 IComponentHandler* Vst3Plugin::AcquireHandler() noexcept {
   std::lock_guard<std::mutex> lock(mHostMutex);

@@ -5,10 +5,7 @@
 
 #include "plugin/PluginConfig.h"
 
-#if __has_include("framework/IControl.h")
-#include "framework/IControl.h"
-#define ORTEL_HAS_EDITOR_CONTROLS 1
-#endif
+#include "framework/graphics/IControl.h"
 
 namespace {
 
@@ -62,6 +59,7 @@ OrtelStereoCompressor::OrtelStereoCompressor()
   DefineParameters();
   // The editor is built and attached here, before the default preset, so that it starts from
   // the parameters' values.
+  BuildEditor();
   StoreDefaultPreset();
 
   ms_encoder_volume.set_volume(kMiddleSideVolume);
@@ -119,11 +117,9 @@ void OrtelStereoCompressor::ConnectGraph() {
   power_sum.set_input_port(1, &power_ch2, 0);
 }
 
-void OrtelStereoCompressor::SetChannel2Grayed([[maybe_unused]] bool grayed) {
-#ifdef ORTEL_HAS_EDITOR_CONTROLS
+void OrtelStereoCompressor::SetChannel2Grayed(bool grayed) {
   for (IControl* control : channel2_controls)
     if (control) control->SetGrayed(grayed);
-#endif
 }
 
 void OrtelStereoCompressor::OnParameterChange(int paramIdx) {

@@ -1,0 +1,152 @@
+#include "host/Vst3PlugView.h"
+
+#include <cstring>
+
+#include "framework/graphics/IGraphics.h"
+
+using namespace vst3;
+
+namespace vst3host {
+
+Vst3PlugView::Vst3PlugView(FUnknown* owner, IGraphics& graphics) noexcept
+    : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
+  if (mOwner) mOwner->addRef();
+}
+
+Vst3PlugView::~Vst3PlugView() {
+  Detach();
+  if (mOwner) mOwner->release();
+}
+
+tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
+  if (!obj) return kInvalidArgument;
+  *obj = nullptr;
+  if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
+    *obj = static_cast<IPlugView*>(this);
+  else if (linux_ui::IEventHandler::iid.matches(iid))
+    *obj = static_cast<linux_ui::IEventHandler*>(this);
+  else if (linux_ui::ITimerHandler::iid.matches(iid))
+    *obj = static_cast<linux_ui::ITimerHandler*>(this);
+  else
+    return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+uint32 Vst3PlugView::addRef() noexcept { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint32 Vst3PlugView::release() noexcept {
+  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+tresult Vst3PlugView::isPlatformTypeSupported(FIDString type) noexcept {
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
+  try {
+    if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
+    if (IsAttached()) return kResultFalse;
+    // Without the host's run loop nothing would ever draw or answer the mouse.
+    void* loop = nullptr;
+    if (!mFrame || mFrame->queryInterface(linux_ui::IRunLoop::iid.tuid(), &loop) != kResultOk || !loop)
+      return kResultFalse;
+    mRunLoop = static_cast<linux_ui::IRunLoop*>(loop);
+    if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) {
+      Detach();
+      return kResultFalse;
+    }
+    if (mRunLoop->registerEventHandler(this, mWindow.ConnectionFd()) != kResultOk ||
+        mRunLoop->registerTimer(this, IGraphics::kTickIntervalMs) != kResultOk) {
+      Detach();
+      return kResultFalse;
+    }
+    mWindow.Tick();
+    return kResultOk;
+  } catch (...) {
+    Detach();
+    return kInternalError;
+  }
+}
+
+void Vst3PlugView::Detach() noexcept {
+  try {
+    if (mRunLoop) {
+      mRunLoop->unregisterTimer(this);
+      mRunLoop->unregisterEventHandler(this);
+    }
+    mWindow.Close();
+    if (mRunLoop) mRunLoop->release();
+  } catch (...) {
+  }
+  mRunLoop = nullptr;
+}
+
+tresult Vst3PlugView::removed() noexcept {
+  if (!IsAttached()) return kResultFalse;
+  Detach();
+  return kResultOk;
+}
+
+tresult Vst3PlugView::onWheel(float) noexcept { return kResultFalse; }   // the window's own events carry the wheel
+
+tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
+  try {
+    return IsAttached() && mWindow.HostKey(key, keyCode) ? kResultTrue : kResultFalse;
+  } catch (...) {
+    return kResultFalse;
+  }
+}
+
+tresult Vst3PlugView::onKeyUp(char16, int16, int16) noexcept { return kResultFalse; }
+
+tresult Vst3PlugView::getSize(ViewRect* size) noexcept {
+  if (!size) return kInvalidArgument;
+  *size = ViewRect{0, 0, mGraphics.Width(), mGraphics.Height()};
+  return kResultOk;
+}
+
+tresult Vst3PlugView::onSize(ViewRect* newSize) noexcept {
+  if (!newSize) return kInvalidArgument;
+  return newSize->width() == mGraphics.Width() && newSize->height() == mGraphics.Height() ? kResultOk : kResultFalse;
+}
+
+tresult Vst3PlugView::onFocus(TBool state) noexcept {
+  try {
+    if (!state) mGraphics.OnFocusLost();
+  } catch (...) {
+  }
+  return kResultOk;
+}
+
+tresult Vst3PlugView::setFrame(IPlugFrame* frame) noexcept {
+  mFrame = frame;
+  return kResultOk;
+}
+
+tresult Vst3PlugView::canResize() noexcept { return kResultFalse; }
+
+tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) noexcept {
+  if (!rect) return kInvalidArgument;
+  rect->right = rect->left + mGraphics.Width();
+  rect->bottom = rect->top + mGraphics.Height();
+  return kResultOk;
+}
+
+void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
+  try {
+    mWindow.ProcessEvents();
+  } catch (...) {
+  }
+}
+
+void Vst3PlugView::onTimer() noexcept {
+  try {
+    mWindow.Tick();
+  } catch (...) {
+  }
+}
+
+}  // namespace vst3host

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "framework/graphics/Canvas.h"
+#include "framework/graphics/IGraphics.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+// After the framework's and the plug-in's headers: Xlib's macros clash with them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The 645 x 200 pixels at (left, top) of the window, as the X server has them.
+inline Canvas Screenshot(Display* d, Window w, int left, int top) {
+  Canvas c(645, 200);
+  XImage* img = XGetImage(d, w, left, top, 645, 200, AllPlanes, ZPixmap);
+  if (!img) return c;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 645; ++x) c.Row(y)[x] = static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+  XDestroyImage(img);
+  return c;
+}
+
+// The same editor drawn offscreen by the plug-in linked into this test.
+inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {}) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  for (const auto& [idx, n] : normalized) {
+    plug.GetParam(idx)->SetNormalized(n);
+    plug.OnParameterChange(idx);
+  }
+  IGraphics* g = GetEditor(plug);
+  g->RefreshFromParams();
+  g->DrawAll();
+  return g->GetCanvas();
+}
+

@@ -1,0 +1,137 @@
+// The editor in a host someone else wrote: JUCE's VST3 hosting opens the module's view in a
+// window on the test's X server; screenshots and XTest clicks go through that window.
+#include <gtest/gtest.h>
+
+#include "EditorPixels.h"
+#include "plugin/ParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "EditorScreens.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs fn on JUCE's message thread and waits for it.
+void OnMessageThread(std::function<void()> fn) {
+  juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+      [](void* p) -> void* {
+        (*static_cast<std::function<void()>*>(p))();
+        return nullptr;
+      },
+      &fn);
+}
+
+void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Gestures and values the host sees on one parameter.
+struct Recorder : juce::AudioProcessorParameter::Listener {
+  void parameterValueChanged(int, float v) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (events.empty() || events.back() != "value") events.push_back("value");
+    last = v;
+  }
+  void parameterGestureChanged(int, bool starting) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(starting ? "begin" : "end");
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> out;
+    out.swap(events);
+    return out;
+  }
+  std::mutex mutex;
+  std::vector<std::string> events;
+  float last = -1.0f;
+};
+
+// The deepest mapped 645 x 200 window below w, with its position on the screen.
+bool FindEditorWindow(Display* d, Window w, Window* found, int* x, int* y) {
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  bool ok = false;
+  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !ok; ++i) ok = FindEditorWindow(d, children[i], found, x, y);
+    if (children) XFree(children);
+  }
+  if (ok) return true;
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width == 645 && a.height == 200) {
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, x, y, &child);
+    *found = w;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) {
+  std::unique_ptr<juce::AudioPluginInstance> instance;
+  juce::AudioProcessorEditor* editor = nullptr;
+  juce::AudioProcessorParameter* middleSide = nullptr;
+  Recorder recorder;
+  OnMessageThread([&] {
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
+    ASSERT_EQ(found.size(), 1);
+    juce::String error;
+    instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->prepareToPlay(48000.0, 512);
+    for (auto* p : instance->getParameters())
+      if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+        if (hosted->getParameterID() == juce::String(static_cast<int>(ParamMiddleSide))) middleSide = p;
+    ASSERT_NE(middleSide, nullptr);
+    middleSide->addListener(&recorder);
+    editor = instance->createEditorIfNeeded();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), 645);
+    EXPECT_EQ(editor->getHeight(), 200);
+    editor->addToDesktop(0);
+    editor->setTopLeftPosition(0, 0);
+    editor->setVisible(true);
+  });
+  ASSERT_NE(editor, nullptr);
+  Wait(1000);
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window view = 0;
+  int x = 0, y = 0;
+  ASSERT_TRUE(FindEditorWindow(d, DefaultRootWindow(d), &view, &x, &y));
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y), Offscreen(), Rect{0, 0, 645, 200}), 0);
+
+  // Click the middle/side switch.
+  XTestFakeMotionEvent(d, DefaultScreen(d), x + 40, y + 50, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  Wait(500);
+  float value = -1.0f;
+  OnMessageThread([&] { value = middleSide->getValue(); });
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"begin", "value", "end"}));
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y), Offscreen({{ParamMiddleSide, 1.0}}),
+                                   Rect{0, 0, 645, 200}),
+            0);
+  XCloseDisplay(d);
+
+  OnMessageThread([&] {
+    middleSide->removeListener(&recorder);
+    delete editor;
+    instance->releaseResources();
+    instance.reset();
+  });
+}

@@ -1,0 +1,274 @@
+// The editor in a real X server (Xvfb, started here): our host opens the module's view in a
+// window of its own, drives it with its run loop, takes screenshots and clicks with XTest.
+#include <gtest/gtest.h>
+
+// The framework's headers before Xlib's macros.
+#include "../host/Vst3Rig.h"
+#include "EditorPixels.h"
+#include "Xvfb.h"
+#include "framework/graphics/IGraphics.h"
+#include "host/vst3/view.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+#include "EditorScreens.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The host's run loop: poll() over the registered descriptors, timers by their intervals.
+class RunLoop final : public vst3client::HostObject<vst3::linux_ui::IRunLoop> {
+public:
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult registerEventHandler(vst3::linux_ui::IEventHandler* h, int fd) noexcept override {
+    if (!h) return vst3::kInvalidArgument;
+    h->addRef();
+    handlers.push_back({h, fd});
+    return vst3::kResultOk;
+  }
+  vst3::tresult unregisterEventHandler(vst3::linux_ui::IEventHandler* h) noexcept override {
+    for (auto it = handlers.begin(); it != handlers.end(); ++it)
+      if (it->handler == h) {
+        it->handler->release();
+        handlers.erase(it);
+        return vst3::kResultOk;
+      }
+    return vst3::kInvalidArgument;
+  }
+  vst3::tresult registerTimer(vst3::linux_ui::ITimerHandler* t, uint64_t ms) noexcept override {
+    if (!t || ms == 0) return vst3::kInvalidArgument;
+    t->addRef();
+    timers.push_back({t, std::chrono::milliseconds(ms), Clock::now() + std::chrono::milliseconds(ms)});
+    return vst3::kResultOk;
+  }
+  vst3::tresult unregisterTimer(vst3::linux_ui::ITimerHandler* t) noexcept override {
+    for (auto it = timers.begin(); it != timers.end(); ++it)
+      if (it->timer == t) {
+        it->timer->release();
+        timers.erase(it);
+        return vst3::kResultOk;
+      }
+    return vst3::kInvalidArgument;
+  }
+
+  void RunFor(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+      auto wake = end;
+      for (const Timer& t : timers) wake = std::min(wake, t.next);
+      std::vector<pollfd> fds;
+      for (const Handler& h : handlers) fds.push_back({h.fd, POLLIN, 0});
+      const int timeout = static_cast<int>(
+          std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
+      if (poll(fds.data(), fds.size(), timeout) > 0)
+        for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+          if (fds[i].revents & POLLIN) handlers[i].handler->onFDIsSet(handlers[i].fd);
+      const auto now = Clock::now();
+      for (size_t i = 0; i < timers.size(); ++i)
+        if (timers[i].next <= now) {
+          timers[i].next = now + timers[i].interval;
+          timers[i].timer->onTimer();
+        }
+    }
+  }
+
+  struct Handler {
+    vst3::linux_ui::IEventHandler* handler;
+    int fd;
+  };
+  struct Timer {
+    vst3::linux_ui::ITimerHandler* timer;
+    std::chrono::milliseconds interval;
+    Clock::time_point next;
+  };
+  std::vector<Handler> handlers;
+  std::vector<Timer> timers;
+};
+
+class Frame final : public vst3client::HostObject<vst3::IPlugFrame> {
+public:
+  explicit Frame(RunLoop& loop) : mLoop(loop) {}
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    if (obj && vst3::linux_ui::IRunLoop::iid.matches(iid)) {
+      mLoop.addRef();
+      *obj = static_cast<vst3::linux_ui::IRunLoop*>(&mLoop);
+      return vst3::kResultOk;
+    }
+    return QueryOwn(iid, obj);
+  }
+  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) noexcept override { return vst3::kResultFalse; }
+
+private:
+  RunLoop& mLoop;
+};
+
+// What the host sees of edits made in the editor.
+class Handler final : public vst3client::HostObject<vst3::IComponentHandler> {
+public:
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult beginEdit(vst3::ParamID id) noexcept override { return Add("begin " + std::to_string(id)); }
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
+    last[id] = v;
+    return Add("perform " + std::to_string(id));
+  }
+  vst3::tresult endEdit(vst3::ParamID id) noexcept override { return Add("end " + std::to_string(id)); }
+  vst3::tresult restartComponent(vst3::int32) noexcept override { return vst3::kResultOk; }
+
+  // The edits as gestures: "begin i", "perform i" once for any number, "end i".
+  std::vector<std::string> Gestures() {
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+      if (out.empty() || e != out.back()) out.push_back(e);
+    events.clear();
+    return out;
+  }
+  std::vector<std::string> events;
+  std::map<vst3::ParamID, double> last;
+
+private:
+  vst3::tresult Add(std::string e) {
+    events.push_back(std::move(e));
+    return vst3::kResultOk;
+  }
+};
+
+}  // namespace
+
+TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
+  Xvfb xvfb;
+  std::string error;
+  ASSERT_TRUE(xvfb.Start(error)) << error;
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  Display* d = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(d, nullptr);
+  int ev, er, major, minor;
+  ASSERT_TRUE(XTestQueryExtension(d, &ev, &er, &major, &minor));
+  const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+  XMapWindow(d, host);
+  XSync(d, False);
+
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  EXPECT_EQ(inst.controller().createView("other"), nullptr);
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), vst3::kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kResultFalse);
+  EXPECT_EQ(view->canResize(), vst3::kResultFalse);
+  vst3::ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+  EXPECT_EQ(size.width(), 645);
+  EXPECT_EQ(size.height(), 200);
+
+  RunLoop loop;
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  ASSERT_EQ(loop.handlers.size(), 1u);
+  ASSERT_EQ(loop.timers.size(), 1u);
+  EXPECT_EQ(loop.timers[0].interval.count(), 40);
+  loop.RunFor(300);
+
+  // What the window shows is the offscreen render, pixel for pixel.
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}), 0);
+
+  const auto click = [&](int x, int y, unsigned button = 1) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(150);
+  };
+  const auto param = [&](int idx) { return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx)); };
+
+  // A click on the middle/side switch: one gesture, and the host reads the new value.
+  click(40, 50);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+  EXPECT_EQ(handler.last[0], 1.0);
+  EXPECT_EQ(param(0), 1.0);
+  loop.RunFor(500);   // past the double-click time
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen({{ParamMiddleSide, 1.0}}), Rect{0, 0, 645, 200}), 0);
+
+  // Drag the attack knob up 64 pixels: a quarter of its travel, one gesture.
+  const double attack = param(ParamAttackCh1);
+  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  for (int i = 1; i <= 8; ++i) XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  loop.RunFor(200);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  EXPECT_NEAR(param(ParamAttackCh1), attack + 0.25, 1e-12);
+  loop.RunFor(500);
+
+  // One wheel notch up on the release knob.
+  const double release = param(ParamReleaseCh1);
+  click(253, 40, 4);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 5", "perform 5", "end 5"}));
+  EXPECT_NEAR(param(ParamReleaseCh1), release + 0.01, 1e-12);
+  loop.RunFor(500);
+
+  // A typed value: click the threshold's value text, type -12.5 and Enter.
+  click(322, 75);
+  for (KeySym k : {XK_minus, XK_1, XK_2, XK_period, XK_5, XK_Return}) {
+    const KeyCode code = XKeysymToKeycode(d, k);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+  }
+  XFlush(d);
+  loop.RunFor(300);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 6", "end 6", "begin 6", "perform 6", "end 6"}));
+  EXPECT_DOUBLE_EQ(inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1)), -12.5);
+  loop.RunFor(500);
+
+  // A double click on the attack knob brings back its default.
+  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 40, CurrentTime);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  }
+  XFlush(d);
+  loop.RunFor(300);
+  EXPECT_NEAR(param(ParamAttackCh1), attack, 1e-12);
+
+  // The link switch greys the channel-2 knobs on screen too.
+  loop.RunFor(500);
+  click(40, 135);
+  loop.RunFor(200);
+  EXPECT_EQ(param(ParamLinkChannels), 1.0);
+  const double threshold = inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1));
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0),
+                                   Offscreen({{ParamMiddleSide, 1.0},
+                                              {ParamReleaseCh1, param(ParamReleaseCh1)},
+                                              {ParamThresholdCh1, param(ParamThresholdCh1)},
+                                              {ParamLinkChannels, 1.0}}),
+                                   Rect{0, 0, 645, 200}),
+            0)
+      << threshold;
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_TRUE(loop.handlers.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+  XDestroyWindow(d, host);
+  XCloseDisplay(d);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+// An X server of our own on a free display number, gone with the object.
+class Xvfb {
+public:
+  bool Start(std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) return error = "pipe", false;
+    mPid = fork();
+    if (mPid == 0) {
+      close(fds[0]);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);   // gone with the test, however it ends
+      const std::string fd = std::to_string(fds[1]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      if (devnull >= 0) dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x400x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (mPid < 0) return close(fds[0]), error = "fork", false;
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return error = "Xvfb did not start (is it installed?)", false;
+    mName = ":" + number;
+    return true;
+  }
+  ~Xvfb() {
+    if (mPid > 0) {
+      kill(mPid, SIGTERM);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return mName; }
+
+private:
+  pid_t mPid = -1;
+  std::string mName;
+};
+

@@ -1,0 +1,163 @@
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "Drawings.h"
+#include "TextMask.h"
+
+namespace make_images {
+
+namespace {
+
+constexpr int kW = kEditorWidth, kH = kEditorHeight;
+
+// Fixed-seed hash noise: the texture must be the same on every run.
+double Hash(int64_t x, int64_t y, uint64_t seed) {
+  uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) ^ (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return static_cast<double>(h >> 11) / 9007199254740992.0 * 2.0 - 1.0;   // -1..1
+}
+
+double Smooth(double t) { return t * t * (3 - 2 * t); }
+
+// Value noise on a grid of cells sx wide and sy tall.
+double ValueNoise(double x, double y, double sx, double sy, uint64_t seed) {
+  const double gx = x / sx, gy = y / sy;
+  const double fx = std::floor(gx), fy = std::floor(gy);
+  const int64_t ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
+  const double tx = Smooth(gx - fx), ty = Smooth(gy - fy);
+  const double a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed);
+  const double c = Hash(ix, iy + 1, seed), d = Hash(ix + 1, iy + 1, seed);
+  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+// Brushed look: the noise changes quickly across and slowly down, so it forms vertical streaks.
+double Streaks(int x, int y) {
+  const double px = x + 0.5, py = y + 0.5;
+  return 0.50 * ValueNoise(px, py, 1.0, 90.0, 11) + 0.30 * ValueNoise(px, py, 2.5, 160.0, 23) +
+         0.22 * ValueNoise(px, py, 7.0, 400.0, 37) + 0.14 * ValueNoise(px, py, 31.0, 900.0, 41) +
+         0.10 * Hash(x, y, 53);
+}
+
+Rgba PanelColour(int x, int y) {
+  const Rgba base{0.40, 0.60, 0.26, 1};
+  const double vertical = 1.07 - 0.16 * (y / static_cast<double>(kH - 1));
+  const double dx = (x - kW / 2.0) / (kW / 2.0), dy = (y - kH / 2.0) / (kH / 2.0);
+  const double vignette = 1.0 - 0.10 * (dx * dx * dx * dx + dy * dy * dy * dy);
+  return Scaled(base, vertical * vignette * (1.0 + 0.075 * Streaks(x, y)));
+}
+
+Mask Box(double x0, double y0, double x1, double y1) {
+  return Rasterize(kW, kH, [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, 2);
+}
+
+Mask Circle(double cx, double cy, double r) {
+  return Rasterize(kW, kH, [=](double x, double y) { return std::hypot(x - cx, y - cy) < r; });
+}
+
+void Check(const char* what, const InkBox& ink, int x0, int y0, int x1, int y1) {
+  std::printf("%-12s ink columns %3d-%3d rows %3d-%3d\n", what, ink.left, ink.right, ink.top, ink.bottom);
+  if (ink.Empty() || ink.left < x0 || ink.right > x1 || ink.top < y0 || ink.bottom > y1)
+    throw std::runtime_error(std::string("text outside its place: ") + what);
+}
+
+// Text centred on cx with its baseline at row `baseline`.
+Mask Centred(const Font& f, const std::string& text, double em, double cx, int baseline) {
+  return f.Render(kW, kH, text, em, cx - f.Advance(text, em) / 2.0, baseline);
+}
+
+// The largest size at which the text's ink fits the box (inclusive pixel bounds), centred in it.
+Mask Fitted(const Font& f, const std::string& text, int x0, int y0, int x1, int y1, double xScale) {
+  for (double em = 30.0; em > 4.0; em -= 0.1) {
+    const InkBox probe = InkOf(f.Render(kW, kH, text, em, 100.0, 100, xScale));
+    if (probe.Width() > x1 - x0 + 1 || probe.Height() > y1 - y0 + 1) continue;
+    const double left = 100.0 + (x0 - probe.left) + ((x1 - x0 + 1) - probe.Width()) / 2.0;
+    const Mask m = f.Render(kW, kH, text, em, left, 100 + (y0 - probe.top), xScale);
+    const InkBox ink = InkOf(m);
+    if (ink.left >= x0 && ink.right <= x1 && ink.top >= y0 && ink.bottom <= y1) return m;
+  }
+  throw std::runtime_error("text does not fit: " + text);
+}
+
+void Engraved(Layer& l, double x0, double y0, double x1, double y1) {
+  l.Paint(Box(x0, y0, x1, y1), Rgba{0, 0, 0, 1}, 0.30);
+  if (x1 - x0 > y1 - y0)
+    l.Paint(Box(x0, y1, x1, y1 + 1), Rgba{1, 1, 1, 1}, 0.16);
+  else
+    l.Paint(Box(x1, y0, x1 + 1, y1), Rgba{1, 1, 1, 1}, 0.16);
+}
+
+}  // namespace
+
+Layer DrawBackground() {
+  Layer l(kW, kH);
+  l.Fill(PanelColour);
+
+  // Bevelled edge.
+  l.Paint(Subtract(Box(0, 0, kW, kH), Box(1, 1, kW - 1, kH - 1)), Rgba{0, 0, 0, 1}, 0.55);
+  l.Paint(Box(1, 1, kW - 1, 2), Rgba{1, 1, 1, 1}, 0.22);
+  l.Paint(Box(1, 2, 2, kH - 1), Rgba{1, 1, 1, 1}, 0.14);
+  l.Paint(Box(1, kH - 2, kW - 1, kH - 1), Rgba{0, 0, 0, 1}, 0.25);
+  l.Paint(Box(kW - 2, 1, kW - 1, kH - 1), Rgba{0, 0, 0, 1}, 0.20);
+
+  // Section lines: switches | channel knobs | dry/wet, channel 1 over channel 2.
+  Engraved(l, 12, 100, 556, 101);
+  Engraved(l, 155, 30, 156, 180);
+  Engraved(l, 564, 12, 565, 188);
+
+  // Recesses under the knobs, so that they sit in the panel.
+  const int knobLefts[] = {163, 232, 301, 370, 439, 508};
+  for (int row = 0; row < 2; ++row)
+    for (int left : knobLefts) {
+      const double cx = left + 21.5, cy = (row == 0 ? 26 : 111) + 21.5;
+      l.Paint(Blur(Circle(cx, cy + 0.5, 20.5), 1.4), Rgba{0.05, 0.10, 0.03, 1}, 0.22);
+    }
+  l.Paint(Blur(Circle(577 + 21.5, 68 + 22.0, 20.5), 1.4), Rgba{0.05, 0.10, 0.03, 1}, 0.22);
+
+  const Font bold("DejaVu Sans", true), book("DejaVu Sans", false);
+
+  // Title with a soft shadow, kept inside its corner.
+  const Mask title = Fitted(bold, "Ortel Stereo Compressor", 8, 8, 128, 22, 0.86);
+  Check("title", InkOf(title), 8, 8, 129, 23);
+  const Mask shadow = Multiply(Blur(Shifted(title, 1, 1), 0.8), Box(8, 8, 130, 24));
+  l.Paint(shadow, Rgba{0, 0, 0, 1}, 0.55);
+  l.Paint(title, Rgba{0.06, 0.10, 0.04, 1});
+  Check("shadow", InkOf(shadow), 8, 8, 129, 23);
+
+  // Captions under the controls: switches, then the six knobs of each channel.
+  const double switchCentres[] = {51.5, 120.5};
+  const char* first[] = {"Middle/Side", "Ch 1", "Attack", "Release", "Threshold", "Ratio", "Softness", "Makeup"};
+  const char* second[] = {"Link", "Ch 2", "Attack", "Release", "Threshold", "Ratio", "Softness", "Makeup"};
+  const Rgba black{0, 0, 0, 1};
+  for (int row = 0; row < 2; ++row) {
+    const int baseline = row == 0 ? 89 : 174;
+    const int top = row == 0 ? 81 : 166;
+    for (int i = 0; i < 8; ++i) {
+      const double cx = i < 2 ? switchCentres[i] : knobLefts[i - 2] + 21.5;
+      const char* text = row == 0 ? first[i] : second[i];
+      const Mask m = Centred(bold, text, 10.0, cx, baseline);
+      Check(text, InkOf(m), 0, top, kW - 1, top + 10);
+      l.Paint(m, black);
+    }
+    // hard ... soft over the softness caption.
+    const int markTop = row == 0 ? 72 : 157;
+    const Mask hard = Fitted(book, "hard", 439, markTop, 458, markTop + 4, 1.0);
+    const Mask soft = Fitted(book, "soft", 463, markTop, 482, markTop + 4, 1.0);
+    Check("hard", InkOf(hard), 439, markTop, 482, markTop + 4);
+    Check("soft", InkOf(soft), 439, markTop, 482, markTop + 4);
+    l.Paint(hard, black, 0.85);
+    l.Paint(soft, black, 0.85);
+  }
+  const Mask dryWet = Fitted(bold, "Dry/Wet", 570, 117, 625, 129, 1.0);
+  Check("Dry/Wet", InkOf(dryWet), 570, 117, 625, 129);
+  l.Paint(dryWet, black);
+  return l;
+}
+
+}  // namespace make_images

@@ -1,0 +1,55 @@
+#pragma once
+// Small drawing kit for the image generator: coverage masks rendered by supersampling,
+// Gaussian blur for shadows and glows, and "over" compositing onto a premultiplied layer.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace make_images {
+
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 1;   // straight (not premultiplied), 0..1
+};
+
+Rgba Mix(const Rgba& a, const Rgba& b, double t);
+Rgba Scaled(const Rgba& c, double k);   // scales r, g, b; alpha kept
+
+// Coverage of every pixel, 0..1.
+struct Mask {
+  int width = 0, height = 0;
+  std::vector<double> v;
+  Mask() = default;
+  Mask(int w, int h) : width(w), height(h), v(static_cast<size_t>(w) * h, 0.0) {}
+  double& at(int x, int y) { return v[static_cast<size_t>(y) * width + x]; }
+  double at(int x, int y) const { return v[static_cast<size_t>(y) * width + x]; }
+};
+
+using Inside = std::function<bool(double x, double y)>;
+
+// Samples `inside` on an n x n grid inside every pixel; pixel (x, y) covers [x, x+1) x [y, y+1).
+Mask Rasterize(int w, int h, const Inside& inside, int n = 8);
+Mask Blur(const Mask& m, double sigma);
+Mask Shifted(const Mask& m, int dx, int dy);
+Mask Multiply(const Mask& a, const Mask& b);
+Mask Subtract(const Mask& a, const Mask& b);   // a * (1 - b)
+
+class Layer {
+public:
+  Layer(int w, int h);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Composites colour(x, y) (straight alpha) with the mask's coverage times opacity over the layer.
+  void Paint(const Mask& m, const std::function<Rgba(int x, int y)>& colour, double opacity = 1.0);
+  void Paint(const Mask& m, const Rgba& colour, double opacity = 1.0);
+  void Fill(const std::function<Rgba(int x, int y)>& colour);
+  // Straight-alpha 8-bit RGBA rows, rounding to nearest.
+  std::vector<uint8_t> ToRgba8() const;
+  std::vector<uint8_t> ToRgb8() const;   // drops alpha; for opaque layers
+  void Blit(const Layer& src, int dstY);  // copies src into this layer at row dstY
+
+private:
+  int width_, height_;
+  std::vector<double> px_;   // premultiplied r, g, b, a
+};
+
+}  // namespace make_images
