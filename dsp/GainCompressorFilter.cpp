@@ -51,6 +51,12 @@ namespace Ortel
     {
       throw std::out_of_range("Ratio factor must be higher than or equal to 1");
     }
+    // The same value gives the same table: skip the rebuild, which a state or preset restore
+    // would otherwise pay for every channel on whichever thread delivers it.
+    if(ratio == this->ratio)
+    {
+      return;
+    }
     this->ratio = ratio;
     recompute_gain_table();
   }
@@ -60,6 +66,10 @@ namespace Ortel
     if(!(softness > 0))
     {
       throw std::out_of_range("Softness factor must be strictly positive value");
+    }
+    if(softness == this->softness)
+    {
+      return;
     }
     this->softness = softness;
     recompute_gain_table();
