@@ -278,8 +278,9 @@ tresult Vst3Plugin::process(ProcessData& data) noexcept {
     }
     const bool dbl = mPlug->GetProcessSetup().sampleSizeBits == 64;
     // Buffers of another sample size than the set-up announced cannot be read
-    // as announced without running past their end.
-    if (data.symbolicSampleSize != (dbl ? kSample64 : kSample32) || data.numSamples < 0) {
+    // as announced without running past their end. A flush of no samples reads
+    // no buffers, so whatever size it names its changes still count.
+    if (data.numSamples < 0 || (data.numSamples > 0 && data.symbolicSampleSize != (dbl ? kSample64 : kSample32))) {
       WriteSilence(data);
       return kInvalidArgument;
     }

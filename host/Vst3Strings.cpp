@@ -8,7 +8,7 @@ namespace vst3host {
 namespace {
 
 // Decodes one code point; a malformed sequence gives U+FFFD and consumes one byte.
-char32_t DecodeUtf8(const std::string& s, std::size_t& i) {
+char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   auto cont = [&](std::size_t k) -> int {
     if (i + k >= s.size()) return -1;
@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-void CopyUtf8ToUtf16(const std::string& text, char16_t* dst, std::size_t capacity) noexcept {
+void CopyUtf8ToUtf16(std::string_view text, char16_t* dst, std::size_t capacity) noexcept {
   if (dst == nullptr || capacity == 0) return;
   std::size_t n = 0;
   std::size_t i = 0;

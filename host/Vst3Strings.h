@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Text crossing the VST3 boundary: the plug-in works in UTF-8, the host's
 // fixed-size fields are UTF-16 or 8-bit. Every copy is bounded by the field
@@ -9,7 +10,8 @@
 // character.
 namespace vst3host {
 
-void CopyUtf8ToUtf16(const std::string& text, char16_t* dst, std::size_t capacity) noexcept;
+// Takes a view so that callers passing a literal allocate nothing (these run in noexcept entry points).
+void CopyUtf8ToUtf16(std::string_view text, char16_t* dst, std::size_t capacity) noexcept;
 void CopyAscii(const char* text, char* dst, std::size_t capacity) noexcept;
 // Reads at most maxChars UTF-16 units or up to the terminator, whichever comes first.
 std::string Utf16ToUtf8(const char16_t* text, std::size_t maxChars);

@@ -72,6 +72,16 @@ tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& 
   return kResultOk;
 }
 
+tresult ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index) noexcept {
+  try {
+    AddPoint(sampleOffset, value);
+    index = static_cast<int32>(mPoints.size() - 1);
+    return kResultOk;
+  } catch (...) {
+    return kOutOfMemory;
+  }
+}
+
 ParameterChanges::~ParameterChanges() { Clear(); }
 
 IParamValueQueue* ParameterChanges::getParameterData(int32 index) noexcept {

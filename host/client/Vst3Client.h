@@ -69,6 +69,7 @@ public:
   vst3::ParamID getParameterId() noexcept override { return mId; }
   vst3::int32 getPointCount() noexcept override { return static_cast<vst3::int32>(mPoints.size()); }
   vst3::tresult getPoint(vst3::int32 index, vst3::int32& sampleOffset, vst3::ParamValue& value) noexcept override;
+  vst3::tresult addPoint(vst3::int32 sampleOffset, vst3::ParamValue value, vst3::int32& index) noexcept override;
   void AddPoint(vst3::int32 offset, double value) { mPoints.push_back({offset, value}); }
 
 private:

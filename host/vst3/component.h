@@ -85,6 +85,7 @@ struct IParamValueQueue : FUnknown {
   virtual ParamID getParameterId() = 0;
   virtual int32 getPointCount() = 0;
   virtual tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) = 0;
+  virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32& index) = 0;
 
   static constexpr Uid iid = Uid::fromWords(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 };

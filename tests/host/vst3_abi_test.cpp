@@ -748,6 +748,20 @@ TEST(Process, OnlyTheLastPointOfAQueueCounts) {
   q.AddPoint(20, 0.5);
   ASSERT_EQ(rig::Process<float>(r.processor(), nullptr, nullptr, 0, 0, &changes), kResultOk);
   EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(4), 0.5);
+
+  // The same, filled through the interfaces as a host's own queues are (every vtable slot).
+  ParameterChanges viaAbi;
+  IParameterChanges& ic = viaAbi;
+  int32 index = -1;
+  IParamValueQueue* iq = ic.addParameterData(5, index);
+  ASSERT_NE(iq, nullptr);
+  EXPECT_EQ(index, 0);
+  int32 point = -1;
+  for (const auto& [offset, value] : {std::pair{0, 0.2}, {30, 0.8}, {60, 0.4}})
+    ASSERT_EQ(iq->addPoint(offset, value, point), kResultOk);
+  EXPECT_EQ(point, 2);
+  ASSERT_EQ(rig::Process<float>(r.processor(), nullptr, nullptr, 0, 0, &viaAbi), kResultOk);
+  EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(5), 0.4);
 }
 
 TEST(Process, PresetChangeResetsEveryParameter) {
@@ -828,6 +842,18 @@ TEST(Process, SampleSizeOtherThanTheSetUpIsRefused) {
   Audio<double> in(64, 0.5), out(64, 7.0);
   EXPECT_EQ(rig::Process(r.processor(), &in, &out, 0, 64), kInvalidArgument);
   EXPECT_EQ(out.ch[0], std::vector<double>(64, 0.0));
+}
+
+TEST(Process, FlushOfNoSamplesDeliversChangesWhateverSampleSizeItNames) {
+  // A flush has no buffers to misread; a host that leaves the record zeroed names 32 bits.
+  Running r(64);
+  ParameterChanges changes;
+  changes.Set(9, 0.5);
+  ProcessData d{};
+  d.inputParameterChanges = &changes;
+  ASSERT_EQ(d.symbolicSampleSize, kSample32);
+  EXPECT_EQ(r.processor().process(d), kResultOk);
+  EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(9), 0.5);
 }
 
 TEST(Process, OutputIsNotFlaggedSilent) {
