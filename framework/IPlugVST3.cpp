@@ -136,6 +136,8 @@ bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
   IParam* p = ParamForId(id);
   if (!p || std::isnan(normalized)) return false;
   p->SetNormalized(normalized);
+  // The bound control follows, as it does for changes that come with processing.
+  if (IEditorSurface* surface = GetEditorSurface()) surface->SetParameterFromPlug(static_cast<int>(id), p->GetNormalized());
   return true;
 }
 

@@ -101,7 +101,7 @@ public:
 
   // Controller queries and conversions; no lock, they touch only stored values.
   double GetNormalized(uint32_t id) const;
-  bool SetNormalized(uint32_t id, double normalized);  // no notification; NaN refused
+  bool SetNormalized(uint32_t id, double normalized);  // no notification but to the editor; NaN refused
   bool NormalizedToText(uint32_t id, double normalized, std::string& text) const;  // UTF-8
   bool TextToNormalized(uint32_t id, const char* text, double& normalized) const;
   double NormalizedToPlain(uint32_t id, double normalized) const;

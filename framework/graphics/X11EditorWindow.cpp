@@ -19,6 +19,9 @@ namespace {
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;
 
+constexpr long kEventMask =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+
 // Set while an XShmAttach is being tried: the server's answer to a failed attach must not
 // reach the host's error handler.
 bool gShmAttachFailed = false;
@@ -57,6 +60,7 @@ struct X11EditorWindow::Impl {
   int lastPressX = -100, lastPressY = -100;
   Window focusBefore = None;
   bool haveFocus = false;
+  bool takesKeys = false;   // KeyPress selected: only while the value entry is open
 
   explicit Impl(IGraphics& g) : graphics(g) {}
 
@@ -173,11 +177,22 @@ struct X11EditorWindow::Impl {
                      CurrentTime);
   }
 
+  // Without KeyPress selected, keys typed with the pointer over the editor go on to the host's
+  // window as if the editor were not there.
+  void SelectKeys(bool on) {
+    if (on == takesKeys || !window) return;
+    XSelectInput(display, window, kEventMask | (on ? KeyPressMask : 0));
+    takesKeys = on;
+  }
+
   void AfterInput() {
-    if (graphics.WantsKeyboard())
+    if (graphics.WantsKeyboard()) {
+      SelectKeys(true);
       TakeFocus();
-    else
+    } else {
       GiveFocusBack();
+      SelectKeys(false);
+    }
   }
 
   void Handle(XEvent& ev) {
@@ -254,6 +269,7 @@ struct X11EditorWindow::Impl {
             ev.xfocus.detail != NotifyPointer) {
           haveFocus = false;
           graphics.OnFocusLost();
+          SelectKeys(false);
         }
         break;
       default:
@@ -284,8 +300,8 @@ bool X11EditorWindow::Open(unsigned long parent) {
                    d.visual->red_mask == 0xFF0000 && d.visual->green_mask == 0xFF00 && d.visual->blue_mask == 0xFF;
 
   XSetWindowAttributes wa{};
-  wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                  FocusChangeMask | StructureNotifyMask;
+  wa.event_mask = kEventMask;
+  d.takesKeys = false;
   wa.background_pixmap = None;
   wa.colormap = pa.colormap;
   wa.border_pixel = 0;
@@ -320,6 +336,7 @@ void X11EditorWindow::Close() {
   d.gc = nullptr;
   d.mapped = false;
   d.haveFocus = false;
+  d.takesKeys = false;
 }
 
 bool X11EditorWindow::IsOpen() const { return mImpl->display != nullptr; }
@@ -346,7 +363,10 @@ void X11EditorWindow::Tick() {
   ProcessEvents();
   const Rect changed = d.graphics.Tick();
   if (changed.HasArea()) d.Show(changed);
-  if (!d.graphics.WantsKeyboard()) d.GiveFocusBack();
+  if (!d.graphics.WantsKeyboard()) {
+    d.GiveFocusBack();
+    d.SelectKeys(false);
+  }
 }
 
 bool X11EditorWindow::HostKey(char16_t character, int virtualKey) {

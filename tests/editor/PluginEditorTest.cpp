@@ -290,3 +290,16 @@ TEST(CompressorEditor, HostAutomationAndRestoresReachTheControlsAndTheGreying) {
   // The double-click default stays the value at construction.
   EXPECT_EQ(e.At(13)->GetDefaultValue(), 1.0);
 }
+
+// The host's controller side (setParamNormalized: its own parameter view, automation read while
+// stopped) moves the knob too, not only the value its text reads.
+TEST(CompressorEditor, ControllerSideChangesReachTheControls) {
+  Editor e;
+  ASSERT_TRUE(e.plug.SetNormalized(ParamDryWet, 0.5));
+  e.g->Tick();
+  EXPECT_EQ(e.At(13)->GetValue(), 0.5);
+  EXPECT_EQ(pixels::ShownFrame(e.g->GetCanvas(), pixels::Background(), Strip(103), Rect{577, 68, 620, 111}), 22);
+  ASSERT_TRUE(e.plug.SetNormalized(ParamAttackCh1, 0.0));
+  EXPECT_EQ(e.At(1)->GetValue(), 0.0);
+  EXPECT_EQ(e.At(1)->GetDefaultValue(), e.plug.GetParam(ParamAttackCh1)->ToNormalized(10.0));
+}

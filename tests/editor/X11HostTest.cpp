@@ -272,3 +272,77 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   XDestroyWindow(d, host);
   XCloseDisplay(d);
 }
+
+// Keys pressed while the pointer is over the editor belong to the host (its shortcuts, the
+// transport) unless the value entry is open.
+TEST(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
+  Xvfb xvfb;
+  std::string error;
+  ASSERT_TRUE(xvfb.Start(error)) << error;
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  Display* d = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(d, nullptr);
+  const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+  XSelectInput(d, host, KeyPressMask);
+  XMapWindow(d, host);
+  XSync(d, False);
+
+  rig::Instance inst;
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  RunLoop loop;
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+  XSetInputFocus(d, host, RevertToParent, CurrentTime);
+
+  const auto type = [&](KeySym k) {
+    const KeyCode code = XKeysymToKeycode(d, k);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(100);
+  };
+  const auto hostKeys = [&] {
+    XSync(d, False);
+    int n = 0;
+    XEvent e;
+    while (XCheckTypedWindowEvent(d, host, KeyPress, &e)) ++n;
+    return n;
+  };
+  const auto click = [&](int x, int y) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(150);
+  };
+
+  // Over the background and over a knob, with no entry open.
+  XTestFakeMotionEvent(d, DefaultScreen(d), 300, 150, CurrentTime);
+  type(XK_space);
+  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 40, CurrentTime);
+  type(XK_a);
+  EXPECT_EQ(hostKeys(), 2);
+
+  // The open entry takes the typing; once it is closed the host gets its keys again.
+  click(322, 75);
+  type(XK_minus);
+  type(XK_5);
+  EXPECT_EQ(hostKeys(), 0);
+  type(XK_Return);
+  EXPECT_EQ(hostKeys(), 0);
+  EXPECT_DOUBLE_EQ(inst.controller().normalizedParamToPlain(
+                       ParamThresholdCh1, inst.controller().getParamNormalized(ParamThresholdCh1)),
+                   -5.0);
+  XSetInputFocus(d, host, RevertToParent, CurrentTime);
+  XTestFakeMotionEvent(d, DefaultScreen(d), 322, 75, CurrentTime);
+  type(XK_space);
+  EXPECT_EQ(hostKeys(), 1);
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  XDestroyWindow(d, host);
+  XCloseDisplay(d);
+}
