@@ -1,5 +1,6 @@
 // The edit-controller side: IEditController with its parameter records,
-// IComponentHandler (the host's end), IUnitInfo, and IConnectionPoint.
+// IComponentHandler (the host's end) and its context-menu extension,
+// IUnitInfo, and IConnectionPoint.
 #pragma once
 
 #include "host/vst3/base.h"
@@ -81,6 +82,56 @@ struct IEditController : IPluginBase {
   virtual IPlugView* createView(FIDString name) = 0;
 
   static constexpr Uid iid = Uid::fromWords(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
+};
+
+// The host's context menus. A plug-in asks the component handler for
+// IComponentHandler3 and has the host build a menu for one parameter (null: a
+// generic menu); the host may fill it with its own items (automation, MIDI
+// learn). The menu comes back with a reference the plug-in releases.
+using UCoord = int32;
+
+struct IContextMenuItem {
+  enum : int32 {
+    kIsSeparator = 1 << 0,
+    kIsDisabled = 1 << 1,
+    kIsChecked = 1 << 2,
+    kIsGroupStart = 1 << 3 | kIsDisabled,
+    kIsGroupEnd = 1 << 4 | kIsSeparator,
+  };
+
+  String128 name;
+  int32 tag;
+  int32 flags;
+};
+static_assert(sizeof(IContextMenuItem) == 264);
+static_assert(offsetof(IContextMenuItem, tag) == 256);
+static_assert(offsetof(IContextMenuItem, flags) == 260);
+
+// Receives the tag of the item the user chose.
+struct IContextMenuTarget : FUnknown {
+  virtual tresult executeMenuItem(int32 tag) = 0;
+
+  static constexpr Uid iid = Uid::fromWords(0x3CDF2E75, 0x85D34144, 0xBF86D36B, 0xD7C4894D);
+};
+
+struct IContextMenu : FUnknown {
+  using Item = IContextMenuItem;
+
+  virtual int32 getItemCount() = 0;
+  virtual tresult getItem(int32 index, Item& item, IContextMenuTarget** target) = 0;
+  virtual tresult addItem(const Item& item, IContextMenuTarget* target) = 0;
+  virtual tresult removeItem(const Item& item, IContextMenuTarget* target) = 0;
+  // Coordinates relative to the top-left corner of the plug-in's view.
+  virtual tresult popup(UCoord x, UCoord y) = 0;
+
+  static constexpr Uid iid = Uid::fromWords(0x2E93C863, 0x0C9C4588, 0x97DBECF5, 0xAD17817D);
+};
+
+// Not derived from IComponentHandler: a separate interface of the same object.
+struct IComponentHandler3 : FUnknown {
+  virtual IContextMenu* createContextMenu(IPlugView* plugView, const ParamID* paramId) = 0;
+
+  static constexpr Uid iid = Uid::fromWords(0x69F11617, 0xD26B400D, 0xA4B6B964, 0x7B6EBBAB);
 };
 
 // The view type a host asks createView for.
