@@ -3,19 +3,35 @@
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
+#include "host/Vst3Plugin.h"
 
 using namespace vst3;
 
 namespace vst3host {
 
-Vst3PlugView::Vst3PlugView(FUnknown* owner, IGraphics& graphics) noexcept
+// Marks this view as the one handling input while the window processes its events, so that a
+// right press asks the host for a menu on this view.
+class Vst3PlugView::InputScope {
+public:
+  explicit InputScope(Vst3PlugView& view) noexcept
+      : mOwner(view.mOwner), mPrevious(mOwner.ExchangeInputView(static_cast<IPlugView*>(&view))) {}
+  ~InputScope() { mOwner.ExchangeInputView(mPrevious); }
+  InputScope(const InputScope&) = delete;
+  InputScope& operator=(const InputScope&) = delete;
+
+private:
+  Vst3Plugin& mOwner;
+  IPlugView* mPrevious;
+};
+
+Vst3PlugView::Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept
     : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
-  if (mOwner) mOwner->addRef();
+  mOwner.addRef();
 }
 
 Vst3PlugView::~Vst3PlugView() {
   Detach();
-  if (mOwner) mOwner->release();
+  mOwner.release();
 }
 
 tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
@@ -63,7 +79,10 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
       Detach();
       return kResultFalse;
     }
-    mWindow.Tick();
+    {
+      InputScope input(*this);
+      mWindow.Tick();
+    }
     return kResultOk;
   } catch (...) {
     Detach();
@@ -137,6 +156,7 @@ tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) noexcept {
 
 void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
   try {
+    InputScope input(*this);
     mWindow.ProcessEvents();
   } catch (...) {
   }
@@ -144,7 +164,8 @@ void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
 
 void Vst3PlugView::onTimer() noexcept {
   try {
-    mWindow.Tick();
+    InputScope input(*this);
+    mWindow.Tick();   // drains pending events first
   } catch (...) {
   }
 }

@@ -12,13 +12,15 @@ class IGraphics;
 // Every method runs on the host's UI thread.
 namespace vst3host {
 
+class Vst3Plugin;
+
 class Vst3PlugView final : public vst3::IPlugView,
                            public vst3::linux_ui::IEventHandler,
                            public vst3::linux_ui::ITimerHandler {
 public:
   // Keeps a reference on `owner` (the plug-in object) for as long as the view lives. The new
   // view holds one reference.
-  Vst3PlugView(vst3::FUnknown* owner, IGraphics& graphics) noexcept;
+  Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept;
   ~Vst3PlugView();
   Vst3PlugView(const Vst3PlugView&) = delete;
   Vst3PlugView& operator=(const Vst3PlugView&) = delete;
@@ -46,10 +48,11 @@ public:
   bool IsAttached() const noexcept { return mRunLoop != nullptr; }
 
 private:
+  class InputScope;
   void Detach() noexcept;
 
   std::atomic<vst3::uint32> mRefCount{1};
-  vst3::FUnknown* mOwner;
+  Vst3Plugin& mOwner;
   IGraphics& mGraphics;
   X11EditorWindow mWindow;
   vst3::IPlugFrame* mFrame = nullptr;               // not owned, as the host keeps it

@@ -460,7 +460,7 @@ IPlugView* Vst3Plugin::createView(FIDString name) noexcept {
   try {
     if (!name || std::strcmp(name, "editor") != 0) return nullptr;
     IGraphics* editor = GetEditor(*mPlug);
-    return editor ? new Vst3PlugView(static_cast<IEditController*>(this), *editor) : nullptr;
+    return editor ? new Vst3PlugView(*this, *editor) : nullptr;
   } catch (...) {
     return nullptr;
   }
@@ -493,7 +493,32 @@ void Vst3Plugin::EndEdit(int paramIdx) {
   }
 }
 
-bool Vst3Plugin::PopupContextMenu(int, int, int) { return false; }
+// A host without IComponentHandler3, or one that answers no menu, leaves the press to the
+// control. The editor calls this from its mouse handling without the instance lock, so the
+// host may run its menu (even modally) and call back into us.
+bool Vst3Plugin::PopupContextMenu(int paramIdx, int x, int y) noexcept {
+  IPlugView* view = mInputView.load();
+  if (view == nullptr || paramIdx < 0) return false;
+  IComponentHandler* handler = AcquireHandler();
+  if (handler == nullptr) return false;
+  bool shown = false;
+  try {
+    void* found = nullptr;
+    if (handler->queryInterface(IComponentHandler3::iid.tuid(), &found) == kResultOk && found) {
+      auto* handler3 = static_cast<IComponentHandler3*>(found);
+      const ParamID id = static_cast<ParamID>(paramIdx);
+      if (IContextMenu* menu = handler3->createContextMenu(view, &id)) {
+        menu->popup(x, y);
+        menu->release();
+        shown = true;
+      }
+      handler3->release();
+    }
+  } catch (...) {
+  }
+  handler->release();
+  return shown;
+}
 
 // ---- IUnitInfo ----
 

@@ -107,6 +107,11 @@ public:
   vst3::tresult notify(vst3::IMessage* message) noexcept override;
 
   IPlugVST3& Plug() noexcept { return *mPlug; }
+
+  // The view whose window is handling input right now, set by the view around its event
+  // handling on the UI thread; the host's context menu opens for that view. Answers the
+  // view it replaces.
+  vst3::IPlugView* ExchangeInputView(vst3::IPlugView* view) noexcept { return mInputView.exchange(view); }
   const std::string& HostName() const noexcept { return mHostName; }
 
 private:
@@ -114,7 +119,7 @@ private:
   void BeginEdit(int paramIdx) override;
   void PerformEdit(int paramIdx, double normalized) override;
   void EndEdit(int paramIdx) override;
-  bool PopupContextMenu(int paramIdx, int x, int y) override;
+  bool PopupContextMenu(int paramIdx, int x, int y) noexcept override;
 
   vst3::IComponentHandler* AcquireHandler() noexcept;  // with a reference, or null
   void ReleaseHostObjects() noexcept;
@@ -135,6 +140,7 @@ private:
   vst3::IConnectionPoint* mPeer = nullptr;  // not owned: the host disconnects before releasing
   std::string mHostName;
 
+  std::atomic<vst3::IPlugView*> mInputView{nullptr};  // not owned: alive while it handles input
   std::atomic<bool> mInputBusActive{true};
   std::atomic<bool> mOutputBusActive{true};
 };
