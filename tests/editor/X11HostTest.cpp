@@ -27,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,10 +120,40 @@ private:
   RunLoop& mLoop;
 };
 
-// What the host sees of edits made in the editor.
-class Handler final : public vst3client::HostObject<vst3::IComponentHandler> {
+// A host's context menu: records where it was asked to pop up; no items of its own.
+class Menu final : public vst3client::HostObject<vst3::IContextMenu> {
 public:
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::int32 getItemCount() noexcept override { return 0; }
+  vst3::tresult getItem(vst3::int32, Item&, vst3::IContextMenuTarget**) noexcept override { return vst3::kResultFalse; }
+  vst3::tresult addItem(const Item&, vst3::IContextMenuTarget*) noexcept override { return vst3::kResultOk; }
+  vst3::tresult removeItem(const Item&, vst3::IContextMenuTarget*) noexcept override { return vst3::kResultOk; }
+  vst3::tresult popup(vst3::UCoord x, vst3::UCoord y) noexcept override {
+    popups.push_back(std::to_string(x) + " " + std::to_string(y));
+    return vst3::kResultOk;
+  }
+  std::vector<std::string> popups;
+};
+
+// What the host sees of edits made in the editor. With `offersMenu` it is also the host's
+// IComponentHandler3 and hands out `menu` (or no menu while that is null).
+class Handler final : public vst3client::HostObject<vst3::IComponentHandler>, public vst3::IComponentHandler3 {
+public:
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    if (obj && offersMenu && vst3::IComponentHandler3::iid.matches(iid)) {
+      addRef();
+      *obj = static_cast<vst3::IComponentHandler3*>(this);
+      return vst3::kResultOk;
+    }
+    return QueryOwn(iid, obj);
+  }
+  vst3::uint32 addRef() noexcept override { return HostObject::addRef(); }
+  vst3::uint32 release() noexcept override { return HostObject::release(); }
+  vst3::IContextMenu* createContextMenu(vst3::IPlugView* view, const vst3::ParamID* id) noexcept override {
+    menuRequests.push_back({view, id ? std::to_string(*id) : "none"});
+    if (menu) menu->addRef();
+    return menu;
+  }
   vst3::tresult beginEdit(vst3::ParamID id) noexcept override { return Add("begin " + std::to_string(id)); }
   vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
     last[id] = v;
@@ -141,6 +172,9 @@ public:
   }
   std::vector<std::string> events;
   std::map<vst3::ParamID, double> last;
+  bool offersMenu = false;
+  Menu* menu = nullptr;
+  std::vector<std::pair<vst3::IPlugView*, std::string>> menuRequests;  // view, parameter id
 
 private:
   vst3::tresult Add(std::string e) {
@@ -343,6 +377,89 @@ TEST(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
 
   EXPECT_EQ(view->removed(), vst3::kResultOk);
   view->release();
+  XDestroyWindow(d, host);
+  XCloseDisplay(d);
+}
+
+// A right press on a bound control is the host's: with IComponentHandler3 its menu opens for
+// that parameter at the pointer and the control never sees the press; without one (or when
+// the host answers no menu) the press reaches the control as a left press would.
+TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne) {
+  Xvfb xvfb;
+  std::string error;
+  ASSERT_TRUE(xvfb.Start(error)) << error;
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  Display* d = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(d, nullptr);
+  const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+  XMapWindow(d, host);
+  XSync(d, False);
+
+  rig::Instance inst;
+  Handler handler;
+  Menu menu;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  const vst3::uint32 handlerRefs = handler.Refs();
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  RunLoop loop;
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+
+  const auto rightClick = [&](int x, int y) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 3, True, CurrentTime);
+    XTestFakeButtonEvent(d, 3, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(150);
+  };
+  const auto param = [&](int idx) { return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx)); };
+  using Requests = std::vector<std::pair<vst3::IPlugView*, std::string>>;
+  using Strings = std::vector<std::string>;
+
+  // The host's menu, for the attack knob and for the middle/side switch.
+  handler.offersMenu = true;
+  handler.menu = &menu;
+  const double attack = param(ParamAttackCh1);
+  rightClick(184, 40);
+  rightClick(40, 50);
+  EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamAttackCh1)}, {view, std::to_string(ParamMiddleSide)}}));
+  EXPECT_EQ(menu.popups, (Strings{"184 40", "40 50"}));
+  EXPECT_TRUE(handler.Gestures().empty());
+  EXPECT_EQ(param(ParamAttackCh1), attack);
+  EXPECT_EQ(param(ParamMiddleSide), 0.0);
+  EXPECT_EQ(menu.Refs(), 1u);
+  EXPECT_EQ(handler.Refs(), handlerRefs);
+
+  // Over the background there is no parameter to ask about.
+  handler.menuRequests.clear();
+  rightClick(600, 190);
+  EXPECT_TRUE(handler.menuRequests.empty());
+  EXPECT_TRUE(handler.Gestures().empty());
+
+  // The host answers no menu: the switch toggles as one gesture.
+  handler.menu = nullptr;
+  rightClick(40, 50);
+  EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamMiddleSide)}}));
+  EXPECT_EQ(handler.Gestures(), (Strings{"begin 0", "perform 0", "end 0"}));
+  EXPECT_EQ(param(ParamMiddleSide), 1.0);
+
+  // No IComponentHandler3 at all: the press reaches the control; nothing is asked.
+  handler.menuRequests.clear();
+  handler.offersMenu = false;
+  handler.menu = &menu;
+  rightClick(40, 50);
+  EXPECT_TRUE(handler.menuRequests.empty());
+  EXPECT_EQ(handler.Gestures(), (Strings{"begin 0", "perform 0", "end 0"}));
+  EXPECT_EQ(param(ParamMiddleSide), 0.0);
+  EXPECT_EQ(menu.popups.size(), 2u);
+  EXPECT_EQ(handler.Refs(), handlerRefs);
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
   XDestroyWindow(d, host);
   XCloseDisplay(d);
 }
