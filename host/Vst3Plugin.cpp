@@ -508,8 +508,14 @@ bool Vst3Plugin::PopupContextMenu(int paramIdx, int x, int y) noexcept {
       auto* handler3 = static_cast<IComponentHandler3*>(found);
       const ParamID id = static_cast<ParamID>(paramIdx);
       if (IContextMenu* menu = handler3->createContextMenu(view, &id)) {
+        // Some hosts (JUCE's hosting among them) hand the menu out without counting a
+        // reference for us and free it once popup's own reference goes. Holding one across
+        // popup keeps it alive either way; the host's reference is released only when the
+        // count shows there was one, so an unclear count leaks a menu rather than crashing.
+        const uint32 refs = menu->addRef();
         menu->popup(x, y);
         menu->release();
+        if (refs >= 2) menu->release();
         shown = true;
       }
       handler3->release();

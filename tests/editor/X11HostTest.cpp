@@ -120,18 +120,40 @@ private:
   RunLoop& mLoop;
 };
 
-// A host's context menu: records where it was asked to pop up; no items of its own.
-class Menu final : public vst3client::HostObject<vst3::IContextMenu> {
+// A host's context menu: records where it was asked to pop up; no items of its own. It keeps
+// its own count so that both kinds of host can be played: one that hands the menu out with a
+// reference for the caller, and one that hands it out uncounted and frees it when popup's own
+// reference goes (as JUCE's hosting does).
+class Menu final : public vst3::IContextMenu {
 public:
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  explicit Menu(vst3::uint32 refs) : refs(refs) {}
+  vst3::tresult queryInterface(const vst3::TUID, void** obj) noexcept override {
+    if (obj) *obj = nullptr;
+    return vst3::kNoInterface;
+  }
+  vst3::uint32 addRef() noexcept override {
+    misused |= freed;
+    return ++refs;
+  }
+  vst3::uint32 release() noexcept override {
+    misused |= freed || refs == 0;
+    if (refs > 0 && --refs == 0) freed = true;
+    return refs;
+  }
   vst3::int32 getItemCount() noexcept override { return 0; }
   vst3::tresult getItem(vst3::int32, Item&, vst3::IContextMenuTarget**) noexcept override { return vst3::kResultFalse; }
   vst3::tresult addItem(const Item&, vst3::IContextMenuTarget*) noexcept override { return vst3::kResultOk; }
   vst3::tresult removeItem(const Item&, vst3::IContextMenuTarget*) noexcept override { return vst3::kResultOk; }
   vst3::tresult popup(vst3::UCoord x, vst3::UCoord y) noexcept override {
+    misused |= freed;
     popups.push_back(std::to_string(x) + " " + std::to_string(y));
+    addRef();    // the shown menu's own reference, gone at once as nothing is shown
+    release();
     return vst3::kResultOk;
   }
+  vst3::uint32 refs;
+  bool freed = false;
+  bool misused = false;   // used or released after it was freed
   std::vector<std::string> popups;
 };
 
@@ -151,7 +173,7 @@ public:
   vst3::uint32 release() noexcept override { return HostObject::release(); }
   vst3::IContextMenu* createContextMenu(vst3::IPlugView* view, const vst3::ParamID* id) noexcept override {
     menuRequests.push_back({view, id ? std::to_string(*id) : "none"});
-    if (menu) menu->addRef();
+    if (menu && countsCallersReference) menu->addRef();
     return menu;
   }
   vst3::tresult beginEdit(vst3::ParamID id) noexcept override { return Add("begin " + std::to_string(id)); }
@@ -174,6 +196,7 @@ public:
   std::map<vst3::ParamID, double> last;
   bool offersMenu = false;
   Menu* menu = nullptr;
+  bool countsCallersReference = true;
   std::vector<std::pair<vst3::IPlugView*, std::string>> menuRequests;  // view, parameter id
 
 private:
@@ -397,7 +420,7 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
 
   rig::Instance inst;
   Handler handler;
-  Menu menu;
+  Menu menu(1);   // the test's own reference
   ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
   const vst3::uint32 handlerRefs = handler.Refs();
   vst3::IPlugView* view = inst.controller().createView("editor");
@@ -430,8 +453,22 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
   EXPECT_TRUE(handler.Gestures().empty());
   EXPECT_EQ(param(ParamAttackCh1), attack);
   EXPECT_EQ(param(ParamMiddleSide), 0.0);
-  EXPECT_EQ(menu.Refs(), 1u);
+  EXPECT_EQ(menu.refs, 1u);
+  EXPECT_FALSE(menu.misused);
   EXPECT_EQ(handler.Refs(), handlerRefs);
+
+  // A host that hands the menu out uncounted: it lives through popup and is freed once.
+  Menu uncounted(0);
+  handler.menu = &uncounted;
+  handler.countsCallersReference = false;
+  handler.menuRequests.clear();
+  rightClick(184, 40);
+  EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamAttackCh1)}}));
+  EXPECT_EQ(uncounted.popups, (Strings{"184 40"}));
+  EXPECT_TRUE(uncounted.freed);
+  EXPECT_FALSE(uncounted.misused);
+  EXPECT_TRUE(handler.Gestures().empty());
+  handler.countsCallersReference = true;
 
   // Over the background there is no parameter to ask about.
   handler.menuRequests.clear();
