@@ -126,6 +126,16 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
   EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y), Offscreen({{ParamMiddleSide, 1.0}}),
                                    Rect{0, 0, 645, 200}),
             0);
+
+  // JUCE offers IComponentHandler3: a right click is its menu's (empty here, so nothing
+  // shows), and the switch stays as it is.
+  XTestFakeButtonEvent(d, 3, True, CurrentTime);
+  XTestFakeButtonEvent(d, 3, False, CurrentTime);
+  XFlush(d);
+  Wait(500);
+  OnMessageThread([&] { value = middleSide->getValue(); });
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_TRUE(recorder.Take().empty());
   XCloseDisplay(d);
 
   OnMessageThread([&] {
