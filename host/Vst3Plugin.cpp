@@ -309,7 +309,9 @@ tresult Vst3Plugin::process(ProcessData& data) noexcept {
     block.outputActive = mOutputBusActive.load(std::memory_order_relaxed);
 
     // Only the last point of each queue counts. Changes beyond one batch go
-    // ahead in blocks of no samples, in the host's order.
+    // ahead in blocks of no samples, in the host's order; the instance lock is held
+    // across all of them so that no restore lands between two batches of one block.
+    IPlugBase::ScopedLock lock(*mPlug);
     int32 pending = 0;
     bool ok = true;
     if (IParameterChanges* changes = data.inputParameterChanges) {
