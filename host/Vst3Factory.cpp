@@ -12,6 +12,19 @@ namespace vst3host {
 
 using namespace vst3;
 
+namespace {
+
+// What every form of the class record starts with; the caller adds the rest.
+template <typename Info>
+void FillClassBasics(Info* info) noexcept {
+  std::memset(info, 0, sizeof *info);
+  kClassId.copyTo(info->cid);
+  info->cardinality = kClassCardinality;
+  CopyAscii(kClassCategory, info->category, sizeof info->category);
+}
+
+}  // namespace
+
 Vst3Factory* Vst3Factory::Acquire() noexcept {
   // Lives as long as the module is loaded; released hosts just drop their count.
   static Vst3Factory factory;
@@ -66,20 +79,14 @@ int32 Vst3Factory::countClasses() noexcept { return 1; }
 
 tresult Vst3Factory::getClassInfo(int32 index, PClassInfo* info) noexcept {
   if (info == nullptr || index != 0) return kInvalidArgument;
-  std::memset(info, 0, sizeof *info);
-  kClassId.copyTo(info->cid);
-  info->cardinality = kClassCardinality;
-  CopyAscii(kClassCategory, info->category, sizeof info->category);
+  FillClassBasics(info);
   CopyAscii(kClassName, info->name, sizeof info->name);
   return kResultOk;
 }
 
 tresult Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) noexcept {
   if (info == nullptr || index != 0) return kInvalidArgument;
-  std::memset(info, 0, sizeof *info);
-  kClassId.copyTo(info->cid);
-  info->cardinality = kClassCardinality;
-  CopyAscii(kClassCategory, info->category, sizeof info->category);
+  FillClassBasics(info);
   CopyAscii(kClassName, info->name, sizeof info->name);
   info->classFlags = kClassFlags;
   CopyAscii(kClassSubCategories, info->subCategories, sizeof info->subCategories);
@@ -91,10 +98,7 @@ tresult Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) noexcept {
 
 tresult Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) noexcept {
   if (info == nullptr || index != 0) return kInvalidArgument;
-  std::memset(info, 0, sizeof *info);
-  kClassId.copyTo(info->cid);
-  info->cardinality = kClassCardinality;
-  CopyAscii(kClassCategory, info->category, sizeof info->category);
+  FillClassBasics(info);
   CopyUtf8ToUtf16(kClassName, info->name, PClassInfo::kNameSize);
   info->classFlags = kClassFlags;
   CopyAscii(kClassSubCategories, info->subCategories, sizeof info->subCategories);

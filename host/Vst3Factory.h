@@ -28,8 +28,6 @@ public:
   vst3::tresult getClassInfoUnicode(vst3::int32 index, vst3::PClassInfoW* info) noexcept override;
   vst3::tresult setHostContext(vst3::FUnknown* context) noexcept override;
 
-  vst3::uint32 RefCount() const noexcept { return mRefCount.load(); }
-
 private:
   Vst3Factory() = default;
   ~Vst3Factory() = default;

@@ -106,8 +106,6 @@ public:
   vst3::tresult disconnect(vst3::IConnectionPoint* other) noexcept override;
   vst3::tresult notify(vst3::IMessage* message) noexcept override;
 
-  IPlugVST3& Plug() noexcept { return *mPlug; }
-
   // The view whose window is handling input right now, set by the view around its event
   // handling on the UI thread; the host's context menu opens for that view. Answers the
   // view it replaces.

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "bench/plugin/BlockCounters.h"
+#include "bench/plugin/BlockBench.h"
 #include "framework/IPlugVST3.h"
 
 namespace {
@@ -29,14 +29,7 @@ void BM_FrameworkBlockPath(benchmark::State& state) {
   const float* in[2] = {inL.data(), inR.data()};
   float* out[2] = {outL.data(), outR.data()};
   ParamChange change{0, 0.5};
-  HostBlock block;
-  block.numSamples = kBlock;
-  block.numInputs = 2;
-  block.in32 = in;
-  block.numOutputs = 2;
-  block.out32 = out;
-  block.changes = &change;
-  block.numChanges = 1;
+  const HostBlock block = StereoBlock32(kBlock, in, out, &change);
   for (auto _ : state) {
     plug.ProcessHostBlock(block);
     benchmark::DoNotOptimize(outL.data());

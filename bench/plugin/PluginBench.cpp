@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/plugin/BlockCounters.h"
+#include "bench/plugin/BlockBench.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 namespace {
@@ -35,14 +35,7 @@ void BM_PluginBlockPath(benchmark::State& state) {
   const float* in[2] = {inL.data(), inR.data()};
   float* out[2] = {outL.data(), outR.data()};
   ParamChange change{ParamDryWet, 0.9};
-  HostBlock block;
-  block.numSamples = kBlock;
-  block.numInputs = 2;
-  block.in32 = in;
-  block.numOutputs = 2;
-  block.out32 = out;
-  block.changes = &change;
-  block.numChanges = 1;
+  const HostBlock block = StereoBlock32(kBlock, in, out, &change);
   for (auto _ : state) {
     change.value = change.value == 0.9 ? 0.91 : 0.9;
     plug.ProcessHostBlock(block);

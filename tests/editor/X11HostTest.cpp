@@ -208,18 +208,44 @@ private:
 
 }  // namespace
 
-TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
+// Each test has an X server of its own and a mapped window of the host's to open the view in.
+class EditorInX11 : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(error)) << error;
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+    d = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(d, nullptr);
+    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+  }
+  void TearDown() override {
+    if (d == nullptr) return;
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
+  }
+
+  // A press and release at x, y, then time for the editor to take it.
+  void Click(int x, int y, unsigned button = 1) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(150);
+  }
+  void RightClick(int x, int y) { Click(x, y, 3); }
+
   Xvfb xvfb;
-  std::string error;
-  ASSERT_TRUE(xvfb.Start(error)) << error;
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
-  Display* d = XOpenDisplay(xvfb.Name().c_str());
-  ASSERT_NE(d, nullptr);
+  Display* d = nullptr;
+  Window host = 0;
+  RunLoop loop;
+};
+
+TEST_F(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   int ev, er, major, minor;
   ASSERT_TRUE(XTestQueryExtension(d, &ev, &er, &major, &minor));
-  const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
-  XMapWindow(d, host);
-  XSync(d, False);
 
   rig::Instance inst;
   Handler handler;
@@ -235,7 +261,6 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   EXPECT_EQ(size.width(), 645);
   EXPECT_EQ(size.height(), 200);
 
-  RunLoop loop;
   Frame frame(loop);
   ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
@@ -247,17 +272,10 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   // What the window shows is the offscreen render, pixel for pixel.
   EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}), 0);
 
-  const auto click = [&](int x, int y, unsigned button = 1) {
-    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XTestFakeButtonEvent(d, button, True, CurrentTime);
-    XTestFakeButtonEvent(d, button, False, CurrentTime);
-    XFlush(d);
-    loop.RunFor(150);
-  };
   const auto param = [&](int idx) { return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx)); };
 
   // A click on the middle/side switch: one gesture, and the host reads the new value.
-  click(40, 50);
+  Click(40, 50);
   EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
   EXPECT_EQ(handler.last[0], 1.0);
   EXPECT_EQ(param(0), 1.0);
@@ -278,13 +296,13 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
 
   // One wheel notch up on the release knob.
   const double release = param(ParamReleaseCh1);
-  click(253, 40, 4);
+  Click(253, 40, 4);
   EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 5", "perform 5", "end 5"}));
   EXPECT_NEAR(param(ParamReleaseCh1), release + 0.01, 1e-12);
   loop.RunFor(500);
 
   // A typed value: click the threshold's value text, type -12.5 and Enter.
-  click(322, 75);
+  Click(322, 75);
   for (KeySym k : {XK_minus, XK_1, XK_2, XK_period, XK_5, XK_Return}) {
     const KeyCode code = XKeysymToKeycode(d, k);
     XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -308,7 +326,7 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
 
   // The link switch greys the channel-2 knobs on screen too.
   loop.RunFor(500);
-  click(40, 135);
+  Click(40, 135);
   loop.RunFor(200);
   EXPECT_EQ(param(ParamLinkChannels), 1.0);
   const double threshold = inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1));
@@ -326,28 +344,17 @@ TEST(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   EXPECT_TRUE(loop.timers.empty());
   view->release();
   inst.controller().setComponentHandler(nullptr);
-  XDestroyWindow(d, host);
-  XCloseDisplay(d);
 }
 
 // Keys pressed while the pointer is over the editor belong to the host (its shortcuts, the
 // transport) unless the value entry is open.
-TEST(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
-  Xvfb xvfb;
-  std::string error;
-  ASSERT_TRUE(xvfb.Start(error)) << error;
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
-  Display* d = XOpenDisplay(xvfb.Name().c_str());
-  ASSERT_NE(d, nullptr);
-  const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+TEST_F(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
   XSelectInput(d, host, KeyPressMask);
-  XMapWindow(d, host);
   XSync(d, False);
 
   rig::Instance inst;
   vst3::IPlugView* view = inst.controller().createView("editor");
   ASSERT_NE(view, nullptr);
-  RunLoop loop;
   Frame frame(loop);
   ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
@@ -368,13 +375,6 @@ TEST(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
     while (XCheckTypedWindowEvent(d, host, KeyPress, &e)) ++n;
     return n;
   };
-  const auto click = [&](int x, int y) {
-    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
-    loop.RunFor(150);
-  };
 
   // Over the background and over a knob, with no entry open.
   XTestFakeMotionEvent(d, DefaultScreen(d), 300, 150, CurrentTime);
@@ -384,7 +384,7 @@ TEST(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
   EXPECT_EQ(hostKeys(), 2);
 
   // The open entry takes the typing; once it is closed the host gets its keys again.
-  click(322, 75);
+  Click(322, 75);
   type(XK_minus);
   type(XK_5);
   EXPECT_EQ(hostKeys(), 0);
@@ -400,24 +400,12 @@ TEST(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
 
   EXPECT_EQ(view->removed(), vst3::kResultOk);
   view->release();
-  XDestroyWindow(d, host);
-  XCloseDisplay(d);
 }
 
 // A right press on a bound control is the host's: with IComponentHandler3 its menu opens for
 // that parameter at the pointer and the control never sees the press; without one (or when
 // the host answers no menu) the press reaches the control as a left press would.
-TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne) {
-  Xvfb xvfb;
-  std::string error;
-  ASSERT_TRUE(xvfb.Start(error)) << error;
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
-  Display* d = XOpenDisplay(xvfb.Name().c_str());
-  ASSERT_NE(d, nullptr);
-  const Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
-  XMapWindow(d, host);
-  XSync(d, False);
-
+TEST_F(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne) {
   rig::Instance inst;
   Handler handler;
   Menu menu(1);   // the test's own reference
@@ -425,19 +413,11 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
   const vst3::uint32 handlerRefs = handler.Refs();
   vst3::IPlugView* view = inst.controller().createView("editor");
   ASSERT_NE(view, nullptr);
-  RunLoop loop;
   Frame frame(loop);
   ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
   loop.RunFor(200);
 
-  const auto rightClick = [&](int x, int y) {
-    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XTestFakeButtonEvent(d, 3, True, CurrentTime);
-    XTestFakeButtonEvent(d, 3, False, CurrentTime);
-    XFlush(d);
-    loop.RunFor(150);
-  };
   const auto param = [&](int idx) { return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx)); };
   using Requests = std::vector<std::pair<vst3::IPlugView*, std::string>>;
   using Strings = std::vector<std::string>;
@@ -446,8 +426,8 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
   handler.offersMenu = true;
   handler.menu = &menu;
   const double attack = param(ParamAttackCh1);
-  rightClick(184, 40);
-  rightClick(40, 50);
+  RightClick(184, 40);
+  RightClick(40, 50);
   EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamAttackCh1)}, {view, std::to_string(ParamMiddleSide)}}));
   EXPECT_EQ(menu.popups, (Strings{"184 40", "40 50"}));
   EXPECT_TRUE(handler.Gestures().empty());
@@ -462,7 +442,7 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
   handler.menu = &uncounted;
   handler.countsCallersReference = false;
   handler.menuRequests.clear();
-  rightClick(184, 40);
+  RightClick(184, 40);
   EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamAttackCh1)}}));
   EXPECT_EQ(uncounted.popups, (Strings{"184 40"}));
   EXPECT_TRUE(uncounted.freed);
@@ -472,13 +452,13 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
 
   // Over the background there is no parameter to ask about.
   handler.menuRequests.clear();
-  rightClick(600, 190);
+  RightClick(600, 190);
   EXPECT_TRUE(handler.menuRequests.empty());
   EXPECT_TRUE(handler.Gestures().empty());
 
   // The host answers no menu: the switch toggles as one gesture.
   handler.menu = nullptr;
-  rightClick(40, 50);
+  RightClick(40, 50);
   EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamMiddleSide)}}));
   EXPECT_EQ(handler.Gestures(), (Strings{"begin 0", "perform 0", "end 0"}));
   EXPECT_EQ(param(ParamMiddleSide), 1.0);
@@ -487,7 +467,7 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
   handler.menuRequests.clear();
   handler.offersMenu = false;
   handler.menu = &menu;
-  rightClick(40, 50);
+  RightClick(40, 50);
   EXPECT_TRUE(handler.menuRequests.empty());
   EXPECT_EQ(handler.Gestures(), (Strings{"begin 0", "perform 0", "end 0"}));
   EXPECT_EQ(param(ParamMiddleSide), 0.0);
@@ -497,6 +477,4 @@ TEST(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne
   EXPECT_EQ(view->removed(), vst3::kResultOk);
   view->release();
   inst.controller().setComponentHandler(nullptr);
-  XDestroyWindow(d, host);
-  XCloseDisplay(d);
 }
