@@ -3,120 +3,99 @@
 #include <stdexcept>
 #include <string>
 
-namespace Ortel
-{
-  BaseFilter::BaseFilter(int32_t input_port_count, int32_t output_port_count)
-    : input_port_count(input_port_count), output_port_count(output_port_count),
-      connections(static_cast<std::size_t>(input_port_count))
-  {
+namespace Ortel {
+BaseFilter::BaseFilter(int32_t input_port_count, int32_t output_port_count)
+    : input_port_count(input_port_count),
+      output_port_count(output_port_count),
+      connections(static_cast<std::size_t>(input_port_count)) {}
+
+BaseFilter::~BaseFilter() = default;
+
+void BaseFilter::set_input_port_count(int32_t nb_ports) {
+  connections.resize(static_cast<std::size_t>(nb_ports));
+  input_port_count = nb_ports;
+}
+
+void BaseFilter::set_output_port_count(int32_t nb_ports) {
+  output_port_count = nb_ports;
+}
+
+void BaseFilter::configure() {}
+
+void BaseFilter::reinitialize() {
+  configure();
+}
+
+void BaseFilter::set_input_port(int32_t input_port, BaseFilter* source, int32_t source_port) {
+  // A null source has no output ports at all, so it fails the first check instead of crashing.
+  if (source == nullptr || source_port < 0 || source_port >= source->output_port_count) {
+    throw std::runtime_error("Output port does not exist for this filter");
   }
-
-  BaseFilter::~BaseFilter() = default;
-
-  void BaseFilter::set_input_port_count(int32_t nb_ports)
-  {
-    connections.resize(static_cast<std::size_t>(nb_ports));
-    input_port_count = nb_ports;
+  if (input_port < 0 || input_port >= input_port_count) {
+    throw std::runtime_error("Input port doesn't exist for this filter");
   }
-
-  void BaseFilter::set_output_port_count(int32_t nb_ports)
-  {
-    output_port_count = nb_ports;
-  }
-
-  void BaseFilter::configure()
-  {
-  }
-
-  void BaseFilter::reinitialize()
-  {
-    configure();
-  }
-
-  void BaseFilter::set_input_port(int32_t input_port, BaseFilter* source, int32_t source_port)
-  {
-    // A null source has no output ports at all, so it fails the first check instead of crashing.
-    if(source == nullptr || source_port < 0 || source_port >= source->output_port_count)
-    {
-      throw std::runtime_error("Output port does not exist for this filter");
-    }
-    if(input_port < 0 || input_port >= input_port_count)
-    {
-      throw std::runtime_error("Input port doesn't exist for this filter");
-    }
-    connections[static_cast<std::size_t>(input_port)] = Connection{source_port, source};
-    // The connection stays in place even when the rates disagree.
-    if(source->output_sampling_rate != input_sampling_rate)
-    {
-      throw std::runtime_error("Input sample rate from this filter must be equal to the output sample rate of the connected filter");
-    }
-  }
-
-  void BaseFilter::set_input_sampling_rate(int32_t rate)
-  {
-    input_sampling_rate = rate;
-    if(output_sampling_rate == 0)
-    {
-      output_sampling_rate = rate;
-    }
-    reinitialize();
-  }
-
-  void BaseFilter::set_output_sampling_rate(int32_t rate)
-  {
-    output_sampling_rate = rate;
-    reinitialize();
-  }
-
-  void BaseFilter::process(int64_t size)
-  {
-    for(const Connection& connection : connections)
-    {
-      if(connection.source != nullptr)
-      {
-        connection.source->mark_for_processing();
-      }
-    }
-    needs_processing = true;
-    process_if_needed(size);
-  }
-
-  void BaseFilter::mark_for_processing()
-  {
-    for(const Connection& connection : connections)
-    {
-      if(connection.source != nullptr)
-      {
-        connection.source->mark_for_processing();
-      }
-    }
-    needs_processing = true;
-  }
-
-  void BaseFilter::process_if_needed(int64_t size)
-  {
-    // Checked before the flag, so a filter already computed in this cycle still reports it.
-    if(output_sampling_rate == 0)
-    {
-      throw std::runtime_error("Output sampling rate is 0, must be non 0 to compute the needed size for filters processing");
-    }
-    if(!needs_processing)
-    {
-      return;
-    }
-    const int64_t input_size = size * input_sampling_rate / output_sampling_rate;
-    for(int32_t i = 0; i < input_port_count; ++i)
-    {
-      BaseFilter* source = connections[static_cast<std::size_t>(i)].source;
-      if(source == nullptr)
-      {
-        throw std::runtime_error("Input port " + std::to_string(i) + " is not connected");
-      }
-      source->process_if_needed(input_size);
-    }
-    gather_inputs(input_size);
-    reserve_outputs(size);
-    process_impl(size);
-    needs_processing = false;
+  connections[static_cast<std::size_t>(input_port)] = Connection{source_port, source};
+  // The connection stays in place even when the rates disagree.
+  if (source->output_sampling_rate != input_sampling_rate) {
+    throw std::runtime_error(
+        "Input sample rate from this filter must be equal to the output sample rate of the "
+        "connected filter");
   }
 }
+
+void BaseFilter::set_input_sampling_rate(int32_t rate) {
+  input_sampling_rate = rate;
+  if (output_sampling_rate == 0) {
+    output_sampling_rate = rate;
+  }
+  reinitialize();
+}
+
+void BaseFilter::set_output_sampling_rate(int32_t rate) {
+  output_sampling_rate = rate;
+  reinitialize();
+}
+
+void BaseFilter::process(int64_t size) {
+  for (const Connection& connection : connections) {
+    if (connection.source != nullptr) {
+      connection.source->mark_for_processing();
+    }
+  }
+  needs_processing = true;
+  process_if_needed(size);
+}
+
+void BaseFilter::mark_for_processing() {
+  for (const Connection& connection : connections) {
+    if (connection.source != nullptr) {
+      connection.source->mark_for_processing();
+    }
+  }
+  needs_processing = true;
+}
+
+void BaseFilter::process_if_needed(int64_t size) {
+  // Checked before the flag, so a filter already computed in this cycle still reports it.
+  if (output_sampling_rate == 0) {
+    throw std::runtime_error(
+        "Output sampling rate is 0, must be non 0 to compute the needed size for filters "
+        "processing");
+  }
+  if (!needs_processing) {
+    return;
+  }
+  const int64_t input_size = size * input_sampling_rate / output_sampling_rate;
+  for (int32_t i = 0; i < input_port_count; ++i) {
+    BaseFilter* source = connections[static_cast<std::size_t>(i)].source;
+    if (source == nullptr) {
+      throw std::runtime_error("Input port " + std::to_string(i) + " is not connected");
+    }
+    source->process_if_needed(input_size);
+  }
+  gather_inputs(input_size);
+  reserve_outputs(size);
+  process_impl(size);
+  needs_processing = false;
+}
+}  // namespace Ortel

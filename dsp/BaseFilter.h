@@ -3,65 +3,63 @@
 #include <cstdint>
 #include <vector>
 
-namespace Ortel
-{
-  /// A node of the filter graph: numbered input and output ports, sampling rates and the
-  /// pull-driven block cycle. Sample storage lives in TypedBaseFilter.
-  ///
-  /// The graph must be acyclic: marking and pulling recurse upstream without a visited set.
-  /// One thread at a time; wiring, rate changes and processing must not overlap.
-  class BaseFilter
-  {
-  public:
-    BaseFilter(int32_t input_port_count, int32_t output_port_count);
-    BaseFilter(const BaseFilter&) = delete;
-    BaseFilter& operator=(const BaseFilter&) = delete;
+namespace Ortel {
+/// A node of the filter graph: numbered input and output ports, sampling rates and the
+/// pull-driven block cycle. Sample storage lives in TypedBaseFilter.
+///
+/// The graph must be acyclic: marking and pulling recurse upstream without a visited set.
+/// One thread at a time; wiring, rate changes and processing must not overlap.
+class BaseFilter {
+public:
+  BaseFilter(int32_t input_port_count, int32_t output_port_count);
+  BaseFilter(const BaseFilter&) = delete;
+  BaseFilter& operator=(const BaseFilter&) = delete;
 
-    // The virtual operations are declared in their fixed slot order; keep it that way.
-    virtual ~BaseFilter();
-    virtual void set_input_port_count(int32_t nb_ports);
-    virtual void set_output_port_count(int32_t nb_ports);
-    virtual int32_t get_sample_type() const = 0;
-  protected:
-    virtual void process_impl(int64_t size) = 0;
-    virtual void gather_inputs(int64_t size) = 0;
-    virtual void reserve_outputs(int64_t size) = 0;
-    virtual void configure();
-    virtual void reinitialize();
+  // The virtual operations are declared in their fixed slot order; keep it that way.
+  virtual ~BaseFilter();
+  virtual void set_input_port_count(int32_t nb_ports);
+  virtual void set_output_port_count(int32_t nb_ports);
+  virtual int32_t get_sample_type() const = 0;
 
-  public:
-    /// Connects input port `input_port` of this filter to output port `source_port` of `source`.
-    void set_input_port(int32_t input_port, BaseFilter* source, int32_t source_port);
+protected:
+  virtual void process_impl(int64_t size) = 0;
+  virtual void gather_inputs(int64_t size) = 0;
+  virtual void reserve_outputs(int64_t size) = 0;
+  virtual void configure();
+  virtual void reinitialize();
 
-    void set_input_sampling_rate(int32_t rate);
-    void set_output_sampling_rate(int32_t rate);
-    int32_t get_input_sampling_rate() const { return input_sampling_rate; }
-    int32_t get_output_sampling_rate() const { return output_sampling_rate; }
-    int32_t get_output_history() const { return output_history; }
-    int32_t get_input_port_count() const { return input_port_count; }
-    int32_t get_output_port_count() const { return output_port_count; }
+public:
+  /// Connects input port `input_port` of this filter to output port `source_port` of `source`.
+  void set_input_port(int32_t input_port, BaseFilter* source, int32_t source_port);
 
-    /// Computes one block of `size` samples on every output port, pulling everything upstream first.
-    void process(int64_t size);
-    /// The recursive half of process(): computes this filter unless it already ran in this cycle.
-    void process_if_needed(int64_t size);
-    /// Flags this filter and everything upstream of it as to be computed.
-    void mark_for_processing();
+  void set_input_sampling_rate(int32_t rate);
+  void set_output_sampling_rate(int32_t rate);
+  int32_t get_input_sampling_rate() const { return input_sampling_rate; }
+  int32_t get_output_sampling_rate() const { return output_sampling_rate; }
+  int32_t get_output_history() const { return output_history; }
+  int32_t get_input_port_count() const { return input_port_count; }
+  int32_t get_output_port_count() const { return output_port_count; }
 
-  protected:
-    struct Connection
-    {
-      int32_t source_port = -1;
-      BaseFilter* source = nullptr;
-    };
+  /// Computes one block of `size` samples on every output port, pulling everything upstream first.
+  void process(int64_t size);
+  /// The recursive half of process(): computes this filter unless it already ran in this cycle.
+  void process_if_needed(int64_t size);
+  /// Flags this filter and everything upstream of it as to be computed.
+  void mark_for_processing();
 
-    bool needs_processing = true;
-    int32_t input_port_count;
-    int32_t output_port_count;
-    int32_t input_sampling_rate = 0;
-    int32_t output_sampling_rate = 0;
-    std::vector<Connection> connections;
-    int32_t input_history = 0;
-    int32_t output_history = 0;
+protected:
+  struct Connection {
+    int32_t source_port = -1;
+    BaseFilter* source = nullptr;
   };
-}
+
+  bool needs_processing = true;
+  int32_t input_port_count;
+  int32_t output_port_count;
+  int32_t input_sampling_rate = 0;
+  int32_t output_sampling_rate = 0;
+  std::vector<Connection> connections;
+  int32_t input_history = 0;
+  int32_t output_history = 0;
+};
+}  // namespace Ortel

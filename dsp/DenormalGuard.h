@@ -5,44 +5,39 @@
 #define ORTEL_DENORMAL_GUARD_MXCSR 1
 #endif
 
-namespace Ortel
-{
-  /// Turns on flush-to-zero and denormals-are-zero for the current thread while in scope and
-  /// puts the two flags back as they were on exit; the rest of the control/status register
-  /// (rounding, exception masks, sticky flags) is left as the scope leaves it.
-  ///
-  /// The recursive filters decay into subnormal numbers after the signal stops, and subnormal
-  /// arithmetic is many times slower. The library never changes the mode itself: whoever runs
-  /// the audio callback puts one of these around it. On targets without MXCSR it does nothing.
-  class DenormalGuard
-  {
-  public:
+namespace Ortel {
+/// Turns on flush-to-zero and denormals-are-zero for the current thread while in scope and
+/// puts the two flags back as they were on exit; the rest of the control/status register
+/// (rounding, exception masks, sticky flags) is left as the scope leaves it.
+///
+/// The recursive filters decay into subnormal numbers after the signal stops, and subnormal
+/// arithmetic is many times slower. The library never changes the mode itself: whoever runs
+/// the audio callback puts one of these around it. On targets without MXCSR it does nothing.
+class DenormalGuard {
+public:
 #ifdef ORTEL_DENORMAL_GUARD_MXCSR
-    static constexpr unsigned int flush_to_zero = 0x8000;
-    static constexpr unsigned int denormals_are_zero = 0x0040;
-    static constexpr unsigned int mask = flush_to_zero | denormals_are_zero;
+  static constexpr unsigned int flush_to_zero = 0x8000;
+  static constexpr unsigned int denormals_are_zero = 0x0040;
+  static constexpr unsigned int mask = flush_to_zero | denormals_are_zero;
 
-    DenormalGuard() noexcept
-      : saved(_mm_getcsr() & mask)
-    {
-      _mm_setcsr(_mm_getcsr() | mask);
-    }
+  DenormalGuard() noexcept : saved(_mm_getcsr() & mask) {
+    _mm_setcsr(_mm_getcsr() | mask);
+  }
 
-    ~DenormalGuard()
-    {
-      _mm_setcsr((_mm_getcsr() & ~mask) | saved);
-    }
+  ~DenormalGuard() {
+    _mm_setcsr((_mm_getcsr() & ~mask) | saved);
+  }
 #else
-    DenormalGuard() noexcept = default;
-    ~DenormalGuard() = default;
+  DenormalGuard() noexcept = default;
+  ~DenormalGuard() = default;
 #endif
 
-    DenormalGuard(const DenormalGuard&) = delete;
-    DenormalGuard& operator=(const DenormalGuard&) = delete;
+  DenormalGuard(const DenormalGuard&) = delete;
+  DenormalGuard& operator=(const DenormalGuard&) = delete;
 
-  private:
+private:
 #ifdef ORTEL_DENORMAL_GUARD_MXCSR
-    unsigned int saved;
+  unsigned int saved;
 #endif
-  };
-}
+};
+}  // namespace Ortel

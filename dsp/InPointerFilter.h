@@ -4,28 +4,27 @@
 
 #include <cstdint>
 
-namespace Ortel
-{
-  /// Graph source: copies each block out of a caller-owned array, one output port per channel.
-  /// Samples beyond the end of the array come out as 0.0.
-  class InPointerFilter : public TypedBaseFilter<double>
-  {
-  public:
-    /// The two dimensions are given in the array's memory order, outer first: channels then
-    /// samples when not interleaved, samples then channels when interleaved.
-    InPointerFilter(const double* array, int32_t first_dimension, int64_t second_dimension, bool interleaved);
-    ~InPointerFilter() override;
+namespace Ortel {
+/// Graph source: copies each block out of a caller-owned array, one output port per channel.
+/// Samples beyond the end of the array come out as 0.0.
+class InPointerFilter : public TypedBaseFilter<double> {
+public:
+  /// The two dimensions are given in the array's memory order, outer first: channels then
+  /// samples when not interleaved, samples then channels when interleaved.
+  InPointerFilter(const double* array, int32_t first_dimension, int64_t second_dimension,
+                  bool interleaved);
+  ~InPointerFilter() override;
 
-    /// Points the filter at a new array and restarts reading at its first sample.
-    void set_pointer(const double* array, int64_t samples_per_channel);
+  /// Points the filter at a new array and restarts reading at its first sample.
+  void set_pointer(const double* array, int64_t samples_per_channel);
 
-  protected:
-    void process_impl(int64_t size) override;
+protected:
+  void process_impl(int64_t size) override;
 
-    int64_t position = 0;
-    const double* array;
-    int64_t samples_per_channel;
-    int32_t channel_count;
-    bool interleaved;
-  };
-}
+  int64_t position = 0;
+  const double* array;
+  int64_t samples_per_channel;
+  int32_t channel_count;
+  bool interleaved;
+};
+}  // namespace Ortel

@@ -3,47 +3,39 @@
 #include <cstddef>
 #include <stdexcept>
 
-namespace Ortel
-{
-  PowerFilter::PowerFilter(int32_t nb_channels)
-    : TypedBaseFilter<double>(nb_channels, nb_channels)
-  {
-    output_history = 1;
+namespace Ortel {
+PowerFilter::PowerFilter(int32_t nb_channels) : TypedBaseFilter<double>(nb_channels, nb_channels) {
+  output_history = 1;
+}
+
+PowerFilter::~PowerFilter() = default;
+
+void PowerFilter::set_memory_factor(double memory_factor) {
+  // Written so that NaN is refused too: it would stick in the recursion until the next reset.
+  if (!(memory_factor >= 0 && memory_factor < 1)) {
+    throw std::out_of_range(
+        "Memory factor must be a positive value less than 1 (so that it doesn't diverge)");
   }
+  this->memory_factor = memory_factor;
+}
 
-  PowerFilter::~PowerFilter() = default;
-
-  void PowerFilter::set_memory_factor(double memory_factor)
-  {
-    // Written so that NaN is refused too: it would stick in the recursion until the next reset.
-    if(!(memory_factor >= 0 && memory_factor < 1))
-    {
-      throw std::out_of_range("Memory factor must be a positive value less than 1 (so that it doesn't diverge)");
-    }
-    this->memory_factor = memory_factor;
+void PowerFilter::process_impl(int64_t size) {
+  if (size <= 0) {
+    return;
   }
-
-  void PowerFilter::process_impl(int64_t size)
-  {
-    if(size <= 0)
-    {
-      return;
-    }
-    // The recursion is latency-bound: keep everything in registers, so that the loop-carried
-    // chain is one multiply and one add per sample.
-    const double memory = memory_factor;
-    const double fresh = 1 - memory;
-    for(int32_t c = 0; c < output_port_count; ++c)
-    {
-      const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
-      double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
-      double previous = output[-1];
-      for(int64_t j = 0; j < size; ++j)
-      {
-        const double x = input[j];
-        previous = (fresh * x) * x + memory * previous;
-        output[j] = previous;
-      }
+  // The recursion is latency-bound: keep everything in registers, so that the loop-carried
+  // chain is one multiply and one add per sample.
+  const double memory = memory_factor;
+  const double fresh = 1 - memory;
+  for (int32_t c = 0; c < output_port_count; ++c) {
+    const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
+    double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
+    double previous = output[-1];
+    for (int64_t j = 0; j < size; ++j) {
+      const double x = input[j];
+      previous = (fresh * x) * x + memory * previous;
+      output[j] = previous;
     }
   }
 }
+}  // namespace Ortel

@@ -4,24 +4,22 @@
 
 #include <cstdint>
 
-namespace Ortel
-{
-  /// Smoothed power per channel: y[j] = ((1 - m) * x[j]) * x[j] + m * y[j - 1], with memory
-  /// factor m (0 by default, which gives the plain square). The previous output is carried
-  /// across blocks through an output history of one sample.
-  class PowerFilter : public TypedBaseFilter<double>
-  {
-  public:
-    explicit PowerFilter(int32_t nb_channels);
-    ~PowerFilter() override;
+namespace Ortel {
+/// Smoothed power per channel: y[j] = ((1 - m) * x[j]) * x[j] + m * y[j - 1], with memory
+/// factor m (0 by default, which gives the plain square). The previous output is carried
+/// across blocks through an output history of one sample.
+class PowerFilter : public TypedBaseFilter<double> {
+public:
+  explicit PowerFilter(int32_t nb_channels);
+  ~PowerFilter() override;
 
-    /// 0 <= memory < 1.
-    void set_memory_factor(double memory_factor);
-    double get_memory_factor() const { return memory_factor; }
+  /// 0 <= memory < 1.
+  void set_memory_factor(double memory_factor);
+  double get_memory_factor() const { return memory_factor; }
 
-  protected:
-    void process_impl(int64_t size) override;
+protected:
+  void process_impl(int64_t size) override;
 
-    double memory_factor = 0.0;
-  };
-}
+  double memory_factor = 0.0;
+};
+}  // namespace Ortel

@@ -9,177 +9,154 @@
 #include <new>
 #include <type_traits>
 
-namespace Ortel
-{
-  namespace
-  {
-    template<typename T>
-    constexpr int32_t sample_type_code()
-    {
-      if constexpr(std::is_same_v<T, int16_t>)
-        return 0;
-      else if constexpr(std::is_same_v<T, int32_t>)
-        return 1;
-      else if constexpr(std::is_same_v<T, int64_t>)
-        return 2;
-      else if constexpr(std::is_same_v<T, float>)
-        return 3;
-      else if constexpr(std::is_same_v<T, double>)
-        return 4;
-      else
-        static_assert(!sizeof(T), "unsupported sample type");
+namespace Ortel {
+namespace {
+template <typename T>
+constexpr int32_t sample_type_code() {
+  if constexpr (std::is_same_v<T, int16_t>)
+    return 0;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return 1;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return 2;
+  else if constexpr (std::is_same_v<T, float>)
+    return 3;
+  else if constexpr (std::is_same_v<T, double>)
+    return 4;
+  else
+    static_assert(!sizeof(T), "unsupported sample type");
+}
+
+/// One buffer of size + history zeroed samples. A byte count that cannot be represented is
+/// a failed allocation like any other.
+template <typename T>
+boost::shared_array<T> allocate_buffer(int64_t size, int64_t history) {
+  constexpr int64_t max_elements =
+      static_cast<int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
+  if (size < 0 || history < 0 || size > max_elements - history) {
+    throw std::bad_alloc();
+  }
+  T* data = new T[static_cast<std::size_t>(size + history)]();
+  return boost::shared_array<T>(data, boost::checked_array_deleter<T>());
+}
+
+/// Makes room for a block of `size` samples on one port, keeping `history` samples ahead of it.
+/// `previous` is the length of the block last written to the port.
+template <typename T>
+T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size,
+                int64_t history, int64_t previous) {
+  if (capacity < size) {
+    boost::shared_array<T> buffer = allocate_buffer<T>(size, history);
+    T* fresh = buffer.get() + history;
+    if (array != nullptr && history > 0) {
+      const T* last = array + std::min(previous, capacity) - history;
+      std::copy(last, last + history, fresh - history);
+    }
+    storage.swap(buffer);
+    array = fresh;
+    capacity = size;
+  } else if (array != nullptr && history > 0 && previous > 0) {
+    const T* last = array + std::min(previous, capacity) - history;
+    std::memmove(array - history, last, static_cast<std::size_t>(history) * sizeof(T));
+  }
+  return array;
+}
+}  // namespace
+
+template <typename DataType_>
+TypedBaseFilter<DataType_>::TypedBaseFilter(int32_t input_port_count, int32_t output_port_count)
+    : BaseFilter(input_port_count, output_port_count) {
+  reset_input_buffers();
+  reset_output_buffers();
+}
+
+template <typename DataType_>
+TypedBaseFilter<DataType_>::~TypedBaseFilter() = default;
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::reset_input_buffers() {
+  const auto count = static_cast<std::size_t>(input_port_count);
+  std::vector<boost::shared_array<DataType>> released(count);
+  released.swap(input_storage);
+  input_arrays.assign(count, nullptr);
+  input_capacities.assign(count, 0);
+  last_input_size = 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::reset_output_buffers() {
+  const auto count = static_cast<std::size_t>(output_port_count);
+  std::vector<boost::shared_array<DataType>> released(count);
+  released.swap(output_storage);
+  output_arrays.assign(count, nullptr);
+  output_capacities.assign(count, 0);
+  last_output_size = 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::set_input_port_count(int32_t nb_ports) {
+  if (nb_ports == input_port_count) {
+    return;
+  }
+  BaseFilter::set_input_port_count(nb_ports);
+  reset_input_buffers();
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::set_output_port_count(int32_t nb_ports) {
+  if (nb_ports == output_port_count) {
+    return;
+  }
+  BaseFilter::set_output_port_count(nb_ports);
+  reset_output_buffers();
+}
+
+template <typename DataType_>
+int32_t TypedBaseFilter<DataType_>::get_sample_type() const {
+  return sample_type_code<DataType>();
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::process_impl(int64_t /*size*/) {}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
+  const int64_t history = input_history;
+  const int64_t previous = last_input_size;
+  for (int32_t j = 0; j < input_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    const BaseFilter* source = connections[port].source;
+    const int32_t source_port = connections[port].source_port;
+    const int32_t source_type = source->get_sample_type();
+
+    // Same sample type and enough history upstream: read the source's buffer in place.
+    if (input_history <= source->get_output_history() && source_type == get_sample_type()) {
+      input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
+                               ->output_arrays[static_cast<std::size_t>(source_port)];
+      continue;
     }
 
-    /// One buffer of size + history zeroed samples. A byte count that cannot be represented is
-    /// a failed allocation like any other.
-    template<typename T>
-    boost::shared_array<T> allocate_buffer(int64_t size, int64_t history)
-    {
-      constexpr int64_t max_elements = static_cast<int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
-      if(size < 0 || history < 0 || size > max_elements - history)
-      {
-        throw std::bad_alloc();
-      }
-      T* data = new T[static_cast<std::size_t>(size + history)]();
-      return boost::shared_array<T>(data, boost::checked_array_deleter<T>());
-    }
+    // Otherwise keep an owned copy. The array pointer may still alias a source from an earlier
+    // connection, so the owned buffer is found through its handle.
+    DataType* owned = input_storage[port] ? input_storage[port].get() + history : nullptr;
+    DataType* array =
+        prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
+    input_arrays[port] = array;
 
-    /// Makes room for a block of `size` samples on one port, keeping `history` samples ahead of it.
-    /// `previous` is the length of the block last written to the port.
-    template<typename T>
-    T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size, int64_t history, int64_t previous)
-    {
-      if(capacity < size)
-      {
-        boost::shared_array<T> buffer = allocate_buffer<T>(size, history);
-        T* fresh = buffer.get() + history;
-        if(array != nullptr && history > 0)
-        {
-          const T* last = array + std::min(previous, capacity) - history;
-          std::copy(last, last + history, fresh - history);
+    // A lambda keeps this member's access to the source's buffers whatever their type.
+    const auto convert = [&](auto sample, double scale) {
+      using Source = decltype(sample);
+      const Source* input = static_cast<const TypedBaseFilter<Source>*>(source)
+                                ->output_arrays[static_cast<std::size_t>(source_port)];
+      for (int64_t i = 0; i < size; ++i) {
+        if constexpr (std::is_floating_point_v<Source>) {
+          array[i] = static_cast<DataType>(input[i]);
+        } else {
+          array[i] = static_cast<DataType>(static_cast<double>(input[i]) * scale);
         }
-        storage.swap(buffer);
-        array = fresh;
-        capacity = size;
       }
-      else if(array != nullptr && history > 0 && previous > 0)
-      {
-        const T* last = array + std::min(previous, capacity) - history;
-        std::memmove(array - history, last, static_cast<std::size_t>(history) * sizeof(T));
-      }
-      return array;
-    }
-  }
-
-  template<typename DataType_>
-  TypedBaseFilter<DataType_>::TypedBaseFilter(int32_t input_port_count, int32_t output_port_count)
-    : BaseFilter(input_port_count, output_port_count)
-  {
-    reset_input_buffers();
-    reset_output_buffers();
-  }
-
-  template<typename DataType_>
-  TypedBaseFilter<DataType_>::~TypedBaseFilter() = default;
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::reset_input_buffers()
-  {
-    const auto count = static_cast<std::size_t>(input_port_count);
-    std::vector<boost::shared_array<DataType>> released(count);
-    released.swap(input_storage);
-    input_arrays.assign(count, nullptr);
-    input_capacities.assign(count, 0);
-    last_input_size = 0;
-  }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::reset_output_buffers()
-  {
-    const auto count = static_cast<std::size_t>(output_port_count);
-    std::vector<boost::shared_array<DataType>> released(count);
-    released.swap(output_storage);
-    output_arrays.assign(count, nullptr);
-    output_capacities.assign(count, 0);
-    last_output_size = 0;
-  }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::set_input_port_count(int32_t nb_ports)
-  {
-    if(nb_ports == input_port_count)
-    {
-      return;
-    }
-    BaseFilter::set_input_port_count(nb_ports);
-    reset_input_buffers();
-  }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::set_output_port_count(int32_t nb_ports)
-  {
-    if(nb_ports == output_port_count)
-    {
-      return;
-    }
-    BaseFilter::set_output_port_count(nb_ports);
-    reset_output_buffers();
-  }
-
-  template<typename DataType_>
-  int32_t TypedBaseFilter<DataType_>::get_sample_type() const
-  {
-    return sample_type_code<DataType>();
-  }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::process_impl(int64_t /*size*/)
-  {
-  }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::gather_inputs(int64_t size)
-  {
-    const int64_t history = input_history;
-    const int64_t previous = last_input_size;
-    for(int32_t j = 0; j < input_port_count; ++j)
-    {
-      const auto port = static_cast<std::size_t>(j);
-      const BaseFilter* source = connections[port].source;
-      const int32_t source_port = connections[port].source_port;
-      const int32_t source_type = source->get_sample_type();
-
-      // Same sample type and enough history upstream: read the source's buffer in place.
-      if(input_history <= source->get_output_history() && source_type == get_sample_type())
-      {
-        input_arrays[port] = static_cast<const TypedBaseFilter*>(source)->output_arrays[static_cast<std::size_t>(source_port)];
-        continue;
-      }
-
-      // Otherwise keep an owned copy. The array pointer may still alias a source from an earlier
-      // connection, so the owned buffer is found through its handle.
-      DataType* owned = input_storage[port] ? input_storage[port].get() + history : nullptr;
-      DataType* array = prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
-      input_arrays[port] = array;
-
-      // A lambda keeps this member's access to the source's buffers whatever their type.
-      const auto convert = [&](auto sample, double scale) {
-        using Source = decltype(sample);
-        const Source* input = static_cast<const TypedBaseFilter<Source>*>(source)->output_arrays[static_cast<std::size_t>(source_port)];
-        for(int64_t i = 0; i < size; ++i)
-        {
-          if constexpr(std::is_floating_point_v<Source>)
-          {
-            array[i] = static_cast<DataType>(input[i]);
-          }
-          else
-          {
-            array[i] = static_cast<DataType>(static_cast<double>(input[i]) * scale);
-          }
-        }
-      };
-      switch(source_type)
-      {
+    };
+    switch (source_type) {
       case 0:
         convert(int16_t{}, 3.0517578125e-05);
         break;
@@ -197,36 +174,34 @@ namespace Ortel
         break;
       default:
         break;
-      }
     }
-    last_input_size = size > 0 ? size : 0;
   }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::reserve_outputs(int64_t size)
-  {
-    const int64_t history = output_history;
-    const int64_t previous = last_output_size;
-    for(int32_t j = 0; j < output_port_count; ++j)
-    {
-      const auto port = static_cast<std::size_t>(j);
-      prepare_port(output_storage[port], output_arrays[port], output_capacities[port], size, history, previous);
-    }
-    last_output_size = size > 0 ? size : 0;
-  }
-
-  template<typename DataType_>
-  void TypedBaseFilter<DataType_>::reinitialize()
-  {
-    // The old buffers are dropped only after the fresh tables are in place.
-    std::vector<boost::shared_array<DataType>> released_inputs;
-    std::vector<boost::shared_array<DataType>> released_outputs;
-    released_inputs.swap(input_storage);
-    released_outputs.swap(output_storage);
-    reset_input_buffers();
-    reset_output_buffers();
-    BaseFilter::reinitialize();
-  }
-
-  template class TypedBaseFilter<double>;
+  last_input_size = size > 0 ? size : 0;
 }
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::reserve_outputs(int64_t size) {
+  const int64_t history = output_history;
+  const int64_t previous = last_output_size;
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    prepare_port(output_storage[port], output_arrays[port], output_capacities[port], size, history,
+                 previous);
+  }
+  last_output_size = size > 0 ? size : 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::reinitialize() {
+  // The old buffers are dropped only after the fresh tables are in place.
+  std::vector<boost::shared_array<DataType>> released_inputs;
+  std::vector<boost::shared_array<DataType>> released_outputs;
+  released_inputs.swap(input_storage);
+  released_outputs.swap(output_storage);
+  reset_input_buffers();
+  reset_output_buffers();
+  BaseFilter::reinitialize();
+}
+
+template class TypedBaseFilter<double>;
+}  // namespace Ortel

@@ -7,50 +7,49 @@
 #include <cstdint>
 #include <vector>
 
-namespace Ortel
-{
-  /// Adds the per-port sample buffers to BaseFilter. Only the double instantiation is built.
-  ///
-  /// Each owned buffer is one allocation of capacity + history samples; the array pointer of a
-  /// port points `history` samples past its start, so elements -history .. -1 hold the last
-  /// samples of the previous block.
-  template<typename DataType_>
-  class TypedBaseFilter : public BaseFilter
-  {
-    // Needed to read a source's output buffers whatever its sample type.
-    template<typename> friend class TypedBaseFilter;
+namespace Ortel {
+/// Adds the per-port sample buffers to BaseFilter. Only the double instantiation is built.
+///
+/// Each owned buffer is one allocation of capacity + history samples; the array pointer of a
+/// port points `history` samples past its start, so elements -history .. -1 hold the last
+/// samples of the previous block.
+template <typename DataType_>
+class TypedBaseFilter : public BaseFilter {
+  // Needed to read a source's output buffers whatever its sample type.
+  template <typename>
+  friend class TypedBaseFilter;
 
-  public:
-    using DataType = DataType_;
+public:
+  using DataType = DataType_;
 
-    TypedBaseFilter(int32_t input_port_count, int32_t output_port_count);
-    ~TypedBaseFilter() override;
-    void set_input_port_count(int32_t nb_ports) override;
-    void set_output_port_count(int32_t nb_ports) override;
-    int32_t get_sample_type() const override;
+  TypedBaseFilter(int32_t input_port_count, int32_t output_port_count);
+  ~TypedBaseFilter() override;
+  void set_input_port_count(int32_t nb_ports) override;
+  void set_output_port_count(int32_t nb_ports) override;
+  int32_t get_sample_type() const override;
 
-  protected:
-    void process_impl(int64_t size) override;
-    void gather_inputs(int64_t size) override;
-    void reserve_outputs(int64_t size) override;
-    void reinitialize() override;
+protected:
+  void process_impl(int64_t size) override;
+  void gather_inputs(int64_t size) override;
+  void reserve_outputs(int64_t size) override;
+  void reinitialize() override;
 
-    std::vector<boost::shared_array<DataType>> input_storage;
-    std::vector<DataType*> input_arrays;
-    std::vector<int64_t> input_capacities;
-    std::vector<boost::shared_array<DataType>> output_storage;
-    std::vector<DataType*> output_arrays;
-    std::vector<int64_t> output_capacities;
+  std::vector<boost::shared_array<DataType>> input_storage;
+  std::vector<DataType*> input_arrays;
+  std::vector<int64_t> input_capacities;
+  std::vector<boost::shared_array<DataType>> output_storage;
+  std::vector<DataType*> output_arrays;
+  std::vector<int64_t> output_capacities;
 
-  private:
-    void reset_input_buffers();
-    void reset_output_buffers();
+private:
+  void reset_input_buffers();
+  void reset_output_buffers();
 
-    // Length of the previous block, needed to find the samples that become the next block's
-    // history. Zero after a reset, and after an empty block (whose history is already in place).
-    int64_t last_input_size = 0;
-    int64_t last_output_size = 0;
-  };
+  // Length of the previous block, needed to find the samples that become the next block's
+  // history. Zero after a reset, and after an empty block (whose history is already in place).
+  int64_t last_input_size = 0;
+  int64_t last_output_size = 0;
+};
 
-  extern template class TypedBaseFilter<double>;
-}
+extern template class TypedBaseFilter<double>;
+}  // namespace Ortel

@@ -3,36 +3,28 @@
 #include <cmath>
 #include <cstddef>
 
-namespace Ortel
-{
-  VolumeFilter::VolumeFilter(int32_t nb_channels)
-    : TypedBaseFilter<double>(nb_channels, nb_channels)
-  {
-  }
+namespace Ortel {
+VolumeFilter::VolumeFilter(int32_t nb_channels)
+    : TypedBaseFilter<double>(nb_channels, nb_channels) {}
 
-  VolumeFilter::~VolumeFilter() = default;
+VolumeFilter::~VolumeFilter() = default;
 
-  void VolumeFilter::set_volume(double volume)
-  {
-    this->volume = volume;
-  }
+void VolumeFilter::set_volume(double volume) {
+  this->volume = volume;
+}
 
-  void VolumeFilter::set_volume_db(double gain)
-  {
-    volume = std::pow(10.0, gain / 20);
-  }
+void VolumeFilter::set_volume_db(double gain) {
+  volume = std::pow(10.0, gain / 20);
+}
 
-  void VolumeFilter::process_impl(int64_t size)
-  {
-    const double factor = volume;
-    for(int32_t c = 0; c < output_port_count; ++c)
-    {
-      const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
-      double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
-      for(int64_t j = 0; j < size; ++j)
-      {
-        output[j] = factor * input[j];
-      }
+void VolumeFilter::process_impl(int64_t size) {
+  const double factor = volume;
+  for (int32_t c = 0; c < output_port_count; ++c) {
+    const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
+    double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
+    for (int64_t j = 0; j < size; ++j) {
+      output[j] = factor * input[j];
     }
   }
 }
+}  // namespace Ortel

@@ -7,15 +7,13 @@ namespace {
 
 template <typename U>
 void PutLittleEndian(std::vector<uint8_t>& bytes, U bits) {
-  for (size_t i = 0; i < sizeof(U); ++i)
-    bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  for (size_t i = 0; i < sizeof(U); ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
 template <typename U>
 U GetLittleEndian(const uint8_t* p) {
   U bits = 0;
-  for (size_t i = 0; i < sizeof(U); ++i)
-    bits |= static_cast<U>(p[i]) << (8 * i);
+  for (size_t i = 0; i < sizeof(U); ++i) bits |= static_cast<U>(p[i]) << (8 * i);
   return bits;
 }
 
@@ -27,9 +25,13 @@ void ByteChunk::PutBytes(const void* src, int n) {
   mBytes.insert(mBytes.end(), p, p + n);
 }
 
-void ByteChunk::PutDouble(double v) { PutLittleEndian(mBytes, std::bit_cast<uint64_t>(v)); }
+void ByteChunk::PutDouble(double v) {
+  PutLittleEndian(mBytes, std::bit_cast<uint64_t>(v));
+}
 
-void ByteChunk::PutInt32(int32_t v) { PutLittleEndian(mBytes, static_cast<uint32_t>(v)); }
+void ByteChunk::PutInt32(int32_t v) {
+  PutLittleEndian(mBytes, static_cast<uint32_t>(v));
+}
 
 int ByteChunk::GetBytes(void* dst, int n, int startPos) const {
   if (n < 0 || startPos < 0 || startPos > Size() || Size() - startPos < n) return -1;

@@ -18,8 +18,8 @@ int PrecisionForStep(double step) {
 
 }  // namespace
 
-void IParam::Init(Kind kind, const char* name, double defaultVal, double minVal, double maxVal, double step,
-                  const char* label) {
+void IParam::Init(Kind kind, const char* name, double defaultVal, double minVal, double maxVal,
+                  double step, const char* label) {
   mKind = kind;
   mName = name ? name : "";
   mLabel = label ? label : "";
@@ -39,8 +39,8 @@ void IParam::InitSwitch(const char* name, bool defaultOn) {
   SetDisplayText(1, "on");
 }
 
-void IParam::InitContinuous(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                            const char* label) {
+void IParam::InitContinuous(const char* name, double defaultVal, double minVal, double maxVal,
+                            double step, const char* label) {
   Init(Kind::Continuous, name, defaultVal, minVal, maxVal, step, label);
 }
 
@@ -68,7 +68,9 @@ void IParam::SetNormalized(double n) {
   Set(FromNormalized(n));
 }
 
-double IParam::GetNormalized() const { return ToNormalized(Value()); }
+double IParam::GetNormalized() const {
+  return ToNormalized(Value());
+}
 
 double IParam::ToNormalized(double realValue) const {
   if (std::isnan(realValue)) realValue = Value();
@@ -105,7 +107,9 @@ bool IParam::MapDisplayText(const char* text, double& value) const {
   return false;
 }
 
-std::string IParam::GetDisplayText() const { return GetDisplayTextFor(Value()); }
+std::string IParam::GetDisplayText() const {
+  return GetDisplayTextFor(Value());
+}
 
 std::string IParam::GetDisplayTextFor(double realValue, bool withDisplayTexts) const {
   const double whole = std::trunc(realValue);

@@ -16,8 +16,8 @@ public:
   IParam& operator=(const IParam&) = delete;
 
   void InitSwitch(const char* name, bool defaultOn);  // range 0..1, step 1, texts "off"/"on"
-  void InitContinuous(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                      const char* label);
+  void InitContinuous(const char* name, double defaultVal, double minVal, double maxVal,
+                      double step, const char* label);
   void SetShape(double shape);
   void SetDisplayText(int value, const char* text);
 
@@ -61,8 +61,8 @@ private:
     std::string text;
   };
 
-  void Init(Kind kind, const char* name, double defaultVal, double minVal, double maxVal, double step,
-            const char* label);
+  void Init(Kind kind, const char* name, double defaultVal, double minVal, double maxVal,
+            double step, const char* label);
 
   Kind mKind = Kind::None;
   std::string mName;

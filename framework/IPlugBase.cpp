@@ -48,17 +48,22 @@ void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames) {
   }
 }
 
-void IPlugBase::OnActivate(bool /*active*/) { ScopedLock lock(*this); }
+void IPlugBase::OnActivate(bool /*active*/) {
+  ScopedLock lock(*this);
+}
 
 IParam* IPlugBase::DefineNext() {
-  if (mNDefined >= mConfig.nParams) throw std::logic_error("more parameters defined than configured");
+  if (mNDefined >= mConfig.nParams)
+    throw std::logic_error("more parameters defined than configured");
   return &mParams[static_cast<size_t>(mNDefined++)];
 }
 
-void IPlugBase::DefineSwitchParameter(const char* name, bool defaultOn) { DefineNext()->InitSwitch(name, defaultOn); }
+void IPlugBase::DefineSwitchParameter(const char* name, bool defaultOn) {
+  DefineNext()->InitSwitch(name, defaultOn);
+}
 
-void IPlugBase::DefineContinuousParameter(const char* name, double def, double min, double max, double step,
-                                          const char* label) {
+void IPlugBase::DefineContinuousParameter(const char* name, double def, double min, double max,
+                                          double step, const char* label) {
   DefineNext()->InitContinuous(name, def, min, max, step, label);
 }
 
@@ -88,7 +93,8 @@ bool IPlugBase::StoreDefaultPreset() {
   for (Preset& preset : mPresets) {
     if (!preset.initialized) {
       preset.initialized = true;
-      preset.name = std::string(1, '-');  // not a literal: g++ 12 -Wrestrict misfires on string = "-"
+      preset.name =
+          std::string(1, '-');  // not a literal: g++ 12 -Wrestrict misfires on string = "-"
       preset.chunk.Clear();
       SerializeParams(preset.chunk);
       return true;
@@ -106,7 +112,8 @@ bool IPlugBase::RestorePreset(int idx) {
 }
 
 bool IPlugBase::SerializeParams(ByteChunk& chunk) const {
-  for (int i = 0; i < mConfig.nParams; ++i) chunk.PutDouble(mParams[static_cast<size_t>(i)].Value());
+  for (int i = 0; i < mConfig.nParams; ++i)
+    chunk.PutDouble(mParams[static_cast<size_t>(i)].Value());
   return true;
 }
 
@@ -135,7 +142,9 @@ std::mutex& IPlugBase::CreationLock() {
   return creationLock;
 }
 
-void IPlugBase::AttachEditorSurface(std::unique_ptr<IEditorSurface> surface) { mEditorSurface = std::move(surface); }
+void IPlugBase::AttachEditorSurface(std::unique_ptr<IEditorSurface> surface) {
+  mEditorSurface = std::move(surface);
+}
 
 void IPlugBase::RefreshEditorFromParams() {
   if (mEditorSurface) mEditorSurface->RefreshFromParams();

@@ -78,7 +78,8 @@ public:
   bool RestorePreset(int idx);
 
   // State.
-  bool SerializeParams(ByteChunk& chunk) const;  // appends 8-byte little-endian doubles in index order
+  bool SerializeParams(
+      ByteChunk& chunk) const;  // appends 8-byte little-endian doubles in index order
   // Takes the instance lock. Reads whole doubles from startPos while they last (clamped, NaN kept),
   // then notifies every index in ascending order. Returns the position after the last value read.
   int UnserializeParams(const ByteChunk& chunk, int startPos);
@@ -117,7 +118,9 @@ public:
   void BeginInformHostOfParamChange(int idx);
   void EndInformHostOfParamChange(int idx);
   bool PopupHostContextMenu(int idx, int x, int y);
-  void SetHostCallbacks(IHostCallbacks* callbacks) { mHostCallbacks.store(callbacks); }  // non-owning; null clears
+  void SetHostCallbacks(IHostCallbacks* callbacks) {
+    mHostCallbacks.store(callbacks);
+  }  // non-owning; null clears
 
 protected:
   void RefreshEditorFromParams();

@@ -33,7 +33,9 @@ void IPlugVST3::AllocateBuffers(int32_t frames) {
   mBufferFrames = static_cast<int32_t>(n);
 }
 
-double* IPlugVST3::InBuffer(int32_t c) { return mBuffer.data() + static_cast<size_t>(c) * mBufferStride; }
+double* IPlugVST3::InBuffer(int32_t c) {
+  return mBuffer.data() + static_cast<size_t>(c) * mBufferStride;
+}
 
 double* IPlugVST3::OutBuffer(int32_t c) {
   return mBuffer.data() + static_cast<size_t>(NInChannels() + c) * mBufferStride;
@@ -48,15 +50,17 @@ bool IPlugVST3::Initialize() {
   return first;
 }
 
-void IPlugVST3::Terminate() { mInitialized.store(false); }
+void IPlugVST3::Terminate() {
+  mInitialized.store(false);
+}
 
 bool IPlugVST3::SetActive(bool active) {
   OnActivate(active);
   return true;
 }
 
-bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock,
-                                int32_t processMode) {
+bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
+                                int32_t maxSamplesPerBlock, int32_t processMode) {
   if (sampleSizeBits != 32 && sampleSizeBits != 64) return false;
   // The graph runs at the truncated rate; anything that does not truncate to a positive int32
   // would make every later block fail.
@@ -85,17 +89,33 @@ void IPlugVST3::BuildExportedParameters() const {
   std::call_once(mExportOnce, [this] {
     std::vector<ExportedParameter> list;
     if (NPresets() > 0)
-      list.push_back({kPresetParamId, "Preset", "", NPresets(), 0.0, kParamIsProgramChange, 0, 0, {}});
-    list.push_back({kBypassParamId, "Bypass", "", 1, 0.0, kParamIsBypass | kParamIsList | kParamCanAutomate, 0, 0,
+      list.push_back(
+          {kPresetParamId, "Preset", "", NPresets(), 0.0, kParamIsProgramChange, 0, 0, {}});
+    list.push_back({kBypassParamId,
+                    "Bypass",
+                    "",
+                    1,
+                    0.0,
+                    kParamIsBypass | kParamIsList | kParamCanAutomate,
+                    0,
+                    0,
                     {"off", "on"}});
     for (int i = 0; i < NParams(); ++i) {
       const IParam& p = *GetParam(i);
-      ExportedParameter e{static_cast<uint32_t>(i), p.GetName(), "", 0, p.ToNormalized(p.GetDefault()),
-                          kParamCanAutomate, 0, p.GetPrecision(), {}};
+      ExportedParameter e{static_cast<uint32_t>(i),
+                          p.GetName(),
+                          "",
+                          0,
+                          p.ToNormalized(p.GetDefault()),
+                          kParamCanAutomate,
+                          0,
+                          p.GetPrecision(),
+                          {}};
       if (p.GetKind() == IParam::Kind::Switch) {
         e.stepCount = 1;
         e.flags = kParamIsList | kParamCanAutomate;
-        for (int t = 0; t < p.NDisplayTexts(); ++t) e.listTexts.emplace_back(p.GetDisplayTextAtIndex(t));
+        for (int t = 0; t < p.NDisplayTexts(); ++t)
+          e.listTexts.emplace_back(p.GetDisplayTextAtIndex(t));
       } else {
         e.units = p.GetLabel();
       }
@@ -137,7 +157,8 @@ bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
   if (!p || std::isnan(normalized)) return false;
   p->SetNormalized(normalized);
   // The bound control follows, as it does for changes that come with processing.
-  if (IEditorSurface* surface = GetEditorSurface()) surface->SetParameterFromPlug(static_cast<int>(id), p->GetNormalized());
+  if (IEditorSurface* surface = GetEditorSurface())
+    surface->SetParameterFromPlug(static_cast<int>(id), p->GetNormalized());
   return true;
 }
 
@@ -207,7 +228,8 @@ void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
       const int i = static_cast<int>(change.id);
       p->SetNormalized(change.value);
       // The stored value's own normalised form, so a snapped switch shows its real state.
-      if (IEditorSurface* surface = GetEditorSurface()) surface->SetParameterFromPlug(i, p->GetNormalized());
+      if (IEditorSurface* surface = GetEditorSurface())
+        surface->SetParameterFromPlug(i, p->GetNormalized());
       OnParameterChange(i);
     }
   }
@@ -225,8 +247,8 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
     const int32_t n = std::min(block.numSamples - offset, mBufferFrames);
     for (int32_t c = 0; c < nIn; ++c) {
       double* own = InBuffer(c);
-      const bool present =
-          haveIn && c < block.numInputs && (dbl ? block.in64[c] != nullptr : block.in32[c] != nullptr);
+      const bool present = haveIn && c < block.numInputs &&
+                           (dbl ? block.in64[c] != nullptr : block.in32[c] != nullptr);
       if (present && dbl) {
         // The plug-in only reads its inputs.
         mInPtrs[c] = const_cast<double*>(block.in64[c] + offset);
@@ -249,7 +271,8 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
       for (int32_t c = 0; c < std::min(nOut, block.numOutputs); ++c) {
         if (!block.out32[c]) continue;
         const double* own = OutBuffer(c);
-        std::transform(own, own + n, block.out32[c] + offset, [](double v) { return static_cast<float>(v); });
+        std::transform(own, own + n, block.out32[c] + offset,
+                       [](double v) { return static_cast<float>(v); });
       }
     }
   }
@@ -258,14 +281,16 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
   if (haveOut) {
     for (int32_t c = nOut; c < block.numOutputs; ++c) {
       if (dbl && block.out64[c]) std::fill(block.out64[c], block.out64[c] + block.numSamples, 0.0);
-      if (!dbl && block.out32[c]) std::fill(block.out32[c], block.out32[c] + block.numSamples, 0.0f);
+      if (!dbl && block.out32[c])
+        std::fill(block.out32[c], block.out32[c] + block.numSamples, 0.0f);
     }
   }
 }
 
 void IPlugVST3::BypassCopy(const HostBlock& block) const {
   const bool dbl = block.doublePrecision;
-  if (!block.outputActive || block.numOutputs <= 0 || (dbl ? block.out64 == nullptr : block.out32 == nullptr))
+  if (!block.outputActive || block.numOutputs <= 0 ||
+      (dbl ? block.out64 == nullptr : block.out32 == nullptr))
     return;
   const bool haveIn = block.numInputs > 0 && (dbl ? block.in64 != nullptr : block.in32 != nullptr);
   const auto n = static_cast<size_t>(block.numSamples);

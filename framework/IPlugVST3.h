@@ -101,17 +101,20 @@ public:
 
   // Controller queries and conversions; no lock, they touch only stored values.
   double GetNormalized(uint32_t id) const;
-  bool SetNormalized(uint32_t id, double normalized);  // no notification but to the editor; NaN refused
+  bool SetNormalized(uint32_t id,
+                     double normalized);  // no notification but to the editor; NaN refused
   bool NormalizedToText(uint32_t id, double normalized, std::string& text) const;  // UTF-8
   bool TextToNormalized(uint32_t id, const char* text, double& normalized) const;
   double NormalizedToPlain(uint32_t id, double normalized) const;
   double PlainToNormalized(uint32_t id, double plain) const;
 
-  // Any thread, takes the instance lock. The state is the SerializeParams block, then an int32 bypass.
+  // Any thread, takes the instance lock. The state is the SerializeParams block, then an int32
+  // bypass.
   bool SaveState(ByteSink& sink);
   bool LoadState(ByteSource& source);
 
-  // Longest piece handed to ProcessBlock: longer blocks are cut, so conversion buffers stay bounded.
+  // Longest piece handed to ProcessBlock: longer blocks are cut, so conversion buffers stay
+  // bounded.
   static constexpr int32_t kMaxPieceFrames = 16384;
 
 private:

@@ -36,8 +36,8 @@ tresult Vst3Factory::queryInterface(const TUID iid, void** obj) noexcept {
   if (obj == nullptr) return kInvalidArgument;
   *obj = nullptr;
   if (iid == nullptr) return kInvalidArgument;
-  if (FUnknown::iid.matches(iid) || IPluginFactory::iid.matches(iid) || IPluginFactory2::iid.matches(iid) ||
-      IPluginFactory3::iid.matches(iid)) {
+  if (FUnknown::iid.matches(iid) || IPluginFactory::iid.matches(iid) ||
+      IPluginFactory2::iid.matches(iid) || IPluginFactory3::iid.matches(iid)) {
     addRef();
     *obj = static_cast<IPluginFactory3*>(this);
     return kResultOk;
@@ -45,13 +45,15 @@ tresult Vst3Factory::queryInterface(const TUID iid, void** obj) noexcept {
   return kNoInterface;
 }
 
-uint32 Vst3Factory::addRef() noexcept { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 Vst3Factory::addRef() noexcept {
+  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint32 Vst3Factory::release() noexcept {
   uint32 current = mRefCount.load(std::memory_order_relaxed);
   // A surplus release must not wrap the count round.
-  while (current > 0 && !mRefCount.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel)) {
-  }
+  while (current > 0 &&
+         !mRefCount.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel)) {}
   if (current == 0) return 0;
   if (current == 1) {
     // The last host reference is gone: let go of the host's context.
@@ -75,7 +77,9 @@ tresult Vst3Factory::getFactoryInfo(PFactoryInfo* info) noexcept {
   return kResultOk;
 }
 
-int32 Vst3Factory::countClasses() noexcept { return 1; }
+int32 Vst3Factory::countClasses() noexcept {
+  return 1;
+}
 
 tresult Vst3Factory::getClassInfo(int32 index, PClassInfo* info) noexcept {
   if (info == nullptr || index != 0) return kInvalidArgument;

@@ -23,7 +23,8 @@ public:
   vst3::tresult getFactoryInfo(vst3::PFactoryInfo* info) noexcept override;
   vst3::int32 countClasses() noexcept override;
   vst3::tresult getClassInfo(vst3::int32 index, vst3::PClassInfo* info) noexcept override;
-  vst3::tresult createInstance(vst3::FIDString cid, vst3::FIDString iid, void** obj) noexcept override;
+  vst3::tresult createInstance(vst3::FIDString cid, vst3::FIDString iid,
+                               void** obj) noexcept override;
   vst3::tresult getClassInfo2(vst3::int32 index, vst3::PClassInfo2* info) noexcept override;
   vst3::tresult getClassInfoUnicode(vst3::int32 index, vst3::PClassInfoW* info) noexcept override;
   vst3::tresult setHostContext(vst3::FUnknown* context) noexcept override;

@@ -26,7 +26,8 @@ void SetFolder(const std::string& folder) {
 // The path of the object this code is linked into, found from one of its own addresses.
 std::string OwnFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
+    return {};
   std::string path = info.dli_fname;
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -34,7 +35,8 @@ std::string OwnFolder() {
 
 void* OwnHandle() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return nullptr;
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
+    return nullptr;
   // Already loaded, so this only looks the handle up; the extra count goes at once.
   void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
   if (handle) dlclose(handle);
@@ -48,8 +50,7 @@ __attribute__((constructor)) void OnAttach() {
   try {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     SetFolder(OwnFolder());
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace

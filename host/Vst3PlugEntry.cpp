@@ -3,6 +3,8 @@
 
 namespace vst3host {
 
-std::unique_ptr<IPlugVST3> CreatePlug() { return std::make_unique<OrtelStereoCompressor>(); }
+std::unique_ptr<IPlugVST3> CreatePlug() {
+  return std::make_unique<OrtelStereoCompressor>();
+}
 
 }  // namespace vst3host

@@ -49,7 +49,9 @@ tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
   return kResultOk;
 }
 
-uint32 Vst3PlugView::addRef() noexcept { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 Vst3PlugView::addRef() noexcept {
+  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint32 Vst3PlugView::release() noexcept {
   const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -67,7 +69,8 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
     if (IsAttached()) return kResultFalse;
     // Without the host's run loop nothing would ever draw or answer the mouse.
     void* loop = nullptr;
-    if (!mFrame || mFrame->queryInterface(linux_ui::IRunLoop::iid.tuid(), &loop) != kResultOk || !loop)
+    if (!mFrame || mFrame->queryInterface(linux_ui::IRunLoop::iid.tuid(), &loop) != kResultOk ||
+        !loop)
       return kResultFalse;
     mRunLoop = static_cast<linux_ui::IRunLoop*>(loop);
     if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) {
@@ -98,8 +101,7 @@ void Vst3PlugView::Detach() noexcept {
     }
     mWindow.Close();
     if (mRunLoop) mRunLoop->release();
-  } catch (...) {
-  }
+  } catch (...) {}
   mRunLoop = nullptr;
 }
 
@@ -109,7 +111,9 @@ tresult Vst3PlugView::removed() noexcept {
   return kResultOk;
 }
 
-tresult Vst3PlugView::onWheel(float) noexcept { return kResultFalse; }   // the window's own events carry the wheel
+tresult Vst3PlugView::onWheel(float) noexcept {
+  return kResultFalse;
+}  // the window's own events carry the wheel
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
   try {
@@ -119,7 +123,9 @@ tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
   }
 }
 
-tresult Vst3PlugView::onKeyUp(char16, int16, int16) noexcept { return kResultFalse; }
+tresult Vst3PlugView::onKeyUp(char16, int16, int16) noexcept {
+  return kResultFalse;
+}
 
 tresult Vst3PlugView::getSize(ViewRect* size) noexcept {
   if (!size) return kInvalidArgument;
@@ -129,14 +135,15 @@ tresult Vst3PlugView::getSize(ViewRect* size) noexcept {
 
 tresult Vst3PlugView::onSize(ViewRect* newSize) noexcept {
   if (!newSize) return kInvalidArgument;
-  return newSize->width() == mGraphics.Width() && newSize->height() == mGraphics.Height() ? kResultOk : kResultFalse;
+  return newSize->width() == mGraphics.Width() && newSize->height() == mGraphics.Height()
+             ? kResultOk
+             : kResultFalse;
 }
 
 tresult Vst3PlugView::onFocus(TBool state) noexcept {
   try {
     if (!state) mGraphics.OnFocusLost();
-  } catch (...) {
-  }
+  } catch (...) {}
   return kResultOk;
 }
 
@@ -145,7 +152,9 @@ tresult Vst3PlugView::setFrame(IPlugFrame* frame) noexcept {
   return kResultOk;
 }
 
-tresult Vst3PlugView::canResize() noexcept { return kResultFalse; }
+tresult Vst3PlugView::canResize() noexcept {
+  return kResultFalse;
+}
 
 tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) noexcept {
   if (!rect) return kInvalidArgument;
@@ -158,16 +167,14 @@ void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
   try {
     InputScope input(*this);
     mWindow.ProcessEvents();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void Vst3PlugView::onTimer() noexcept {
   try {
     InputScope input(*this);
-    mWindow.Tick();   // drains pending events first
-  } catch (...) {
-  }
+    mWindow.Tick();  // drains pending events first
+  } catch (...) {}
 }
 
 }  // namespace vst3host

@@ -33,8 +33,10 @@ public:
   vst3::tresult attached(void* parent, vst3::FIDString type) noexcept override;
   vst3::tresult removed() noexcept override;
   vst3::tresult onWheel(float distance) noexcept override;
-  vst3::tresult onKeyDown(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) noexcept override;
-  vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode, vst3::int16 modifiers) noexcept override;
+  vst3::tresult onKeyDown(vst3::char16 key, vst3::int16 keyCode,
+                          vst3::int16 modifiers) noexcept override;
+  vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode,
+                        vst3::int16 modifiers) noexcept override;
   vst3::tresult getSize(vst3::ViewRect* size) noexcept override;
   vst3::tresult onSize(vst3::ViewRect* newSize) noexcept override;
   vst3::tresult onFocus(vst3::TBool state) noexcept override;
@@ -55,8 +57,8 @@ private:
   Vst3Plugin& mOwner;
   IGraphics& mGraphics;
   X11EditorWindow mWindow;
-  vst3::IPlugFrame* mFrame = nullptr;               // not owned, as the host keeps it
-  vst3::linux_ui::IRunLoop* mRunLoop = nullptr;     // with a reference while attached
+  vst3::IPlugFrame* mFrame = nullptr;            // not owned, as the host keeps it
+  vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // with a reference while attached
 };
 
 }  // namespace vst3host

@@ -82,7 +82,9 @@ tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) noexcept {
   return kResultOk;
 }
 
-uint32 Vst3Plugin::addRef() noexcept { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32 Vst3Plugin::addRef() noexcept {
+  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint32 Vst3Plugin::release() noexcept {
   const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -143,15 +145,20 @@ void Vst3Plugin::ReleaseHostObjects() noexcept {
   try {
     if (handler) handler->release();
     if (context) context->release();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 // ---- IComponent ----
 
-tresult Vst3Plugin::getControllerClassId(TUID) noexcept { return kNotImplemented; }
-tresult Vst3Plugin::setIoMode(IoMode) noexcept { return kNotImplemented; }
-tresult Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) noexcept { return kNotImplemented; }
+tresult Vst3Plugin::getControllerClassId(TUID) noexcept {
+  return kNotImplemented;
+}
+tresult Vst3Plugin::setIoMode(IoMode) noexcept {
+  return kNotImplemented;
+}
+tresult Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) noexcept {
+  return kNotImplemented;
+}
 
 bool Vst3Plugin::IsMainAudioBus(MediaType type, BusDirection dir, int32 index) noexcept {
   return type == kAudio && (dir == kInput || dir == kOutput) && index == 0;
@@ -163,7 +170,8 @@ int32 Vst3Plugin::getBusCount(MediaType type, BusDirection dir) noexcept {
   return (dir == kInput || dir == kOutput) ? 1 : 0;
 }
 
-tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) noexcept {
+tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index,
+                               BusInfo& bus) noexcept {
   if (!mPlug->IsInitialized() || !IsMainAudioBus(type, dir, index)) return kInvalidArgument;
   std::memset(&bus, 0, sizeof bus);
   bus.mediaType = kAudio;
@@ -175,7 +183,8 @@ tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, Bu
   return kResultOk;
 }
 
-tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) noexcept {
+tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index,
+                                TBool state) noexcept {
   if (!mPlug->IsInitialized() || !IsMainAudioBus(type, dir, index)) return kInvalidArgument;
   (dir == kInput ? mInputBusActive : mOutputBusActive).store(state != 0);
   return kResultOk;
@@ -211,9 +220,10 @@ tresult Vst3Plugin::setState(IBStream* state) noexcept {
 
 // ---- IAudioProcessor ----
 
-tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-                                       int32 numOuts) noexcept {
-  if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                       SpeakerArrangement* outputs, int32 numOuts) noexcept {
+  if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) ||
+      (numOuts > 0 && outputs == nullptr))
     return kInvalidArgument;
   try {
     const int nIn = numIns > 0 ? speaker::count(inputs[0]) : 0;
@@ -226,18 +236,24 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
   }
 }
 
-tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) noexcept {
+tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index,
+                                      SpeakerArrangement& arr) noexcept {
   if (!IsMainAudioBus(kAudio, dir, index)) return kInvalidArgument;
   arr = speaker::kStereo;
   return kResultOk;
 }
 
 tresult Vst3Plugin::canProcessSampleSize(int32 symbolicSampleSize) noexcept {
-  return (symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64) ? kResultOk : kResultFalse;
+  return (symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64) ? kResultOk
+                                                                              : kResultFalse;
 }
 
-uint32 Vst3Plugin::getLatencySamples() noexcept { return static_cast<uint32>(std::max(0, mPlug->GetLatency())); }
-uint32 Vst3Plugin::getTailSamples() noexcept { return 0; }
+uint32 Vst3Plugin::getLatencySamples() noexcept {
+  return static_cast<uint32>(std::max(0, mPlug->GetLatency()));
+}
+uint32 Vst3Plugin::getTailSamples() noexcept {
+  return 0;
+}
 
 tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
   int32 bits = 0;
@@ -248,14 +264,18 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
   else
     return kResultFalse;
   try {
-    return mPlug->SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock, setup.processMode) ? kResultOk
-                                                                                                        : kResultFalse;
+    return mPlug->SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock,
+                                  setup.processMode)
+               ? kResultOk
+               : kResultFalse;
   } catch (...) {
     return kInternalError;
   }
 }
 
-tresult Vst3Plugin::setProcessing(TBool) noexcept { return kResultOk; }
+tresult Vst3Plugin::setProcessing(TBool) noexcept {
+  return kResultOk;
+}
 
 void Vst3Plugin::WriteSilence(const ProcessData& data) noexcept {
   if (data.numSamples <= 0 || data.numOutputs <= 0 || data.outputs == nullptr) return;
@@ -280,7 +300,8 @@ tresult Vst3Plugin::process(ProcessData& data) noexcept {
     // Buffers of another sample size than the set-up announced cannot be read
     // as announced without running past their end. A flush of no samples reads
     // no buffers, so whatever size it names its changes still count.
-    if (data.numSamples < 0 || (data.numSamples > 0 && data.symbolicSampleSize != (dbl ? kSample64 : kSample32))) {
+    if (data.numSamples < 0 ||
+        (data.numSamples > 0 && data.symbolicSampleSize != (dbl ? kSample64 : kSample32))) {
       WriteSilence(data);
       return kInvalidArgument;
     }
@@ -298,7 +319,8 @@ tresult Vst3Plugin::process(ProcessData& data) noexcept {
           block.in32 = in.channelBuffers32;
       }
     }
-    AudioBusBuffers* out = (data.numOutputs > 0 && data.outputs != nullptr) ? &data.outputs[0] : nullptr;
+    AudioBusBuffers* out =
+        (data.numOutputs > 0 && data.outputs != nullptr) ? &data.outputs[0] : nullptr;
     if (out != nullptr && out->numChannels > 0 && out->channelBuffers32 != nullptr) {
       block.numOutputs = out->numChannels;
       if (dbl)
@@ -367,7 +389,8 @@ int32 Vst3Plugin::getParameterCount() noexcept {
 
 tresult Vst3Plugin::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexcept {
   try {
-    const ExportedParameter* p = mPlug->IsInitialized() ? mPlug->ExportedParameterAt(paramIndex) : nullptr;
+    const ExportedParameter* p =
+        mPlug->IsInitialized() ? mPlug->ExportedParameterAt(paramIndex) : nullptr;
     if (p == nullptr) return kInvalidArgument;
     std::memset(&info, 0, sizeof info);
     info.id = p->id;
@@ -384,7 +407,8 @@ tresult Vst3Plugin::getParameterInfo(int32 paramIndex, ParameterInfo& info) noex
   }
 }
 
-tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) noexcept {
+tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                          String128 string) noexcept {
   if (string == nullptr) return kInvalidArgument;
   try {
     std::string text;
@@ -396,7 +420,8 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized
   }
 }
 
-tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) noexcept {
+tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string,
+                                          ParamValue& valueNormalized) noexcept {
   if (string == nullptr) return kInvalidArgument;
   try {
     const std::string text = Utf16ToUtf8(string, 128);
@@ -453,8 +478,7 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) noexcept {
   mPlug->SetHostCallbacks(handler ? static_cast<IHostCallbacks*>(this) : nullptr);
   try {
     if (old) old->release();
-  } catch (...) {
-  }
+  } catch (...) {}
   return kResultOk;
 }
 
@@ -522,15 +546,16 @@ bool Vst3Plugin::PopupContextMenu(int paramIdx, int x, int y) noexcept {
       }
       handler3->release();
     }
-  } catch (...) {
-  }
+  } catch (...) {}
   handler->release();
   return shown;
 }
 
 // ---- IUnitInfo ----
 
-int32 Vst3Plugin::getUnitCount() noexcept { return 1; }
+int32 Vst3Plugin::getUnitCount() noexcept {
+  return 1;
+}
 
 tresult Vst3Plugin::getUnitInfo(int32 unitIndex, UnitInfo& info) noexcept {
   if (unitIndex != 0) return kInvalidArgument;
@@ -542,7 +567,9 @@ tresult Vst3Plugin::getUnitInfo(int32 unitIndex, UnitInfo& info) noexcept {
   return kResultOk;
 }
 
-int32 Vst3Plugin::getProgramListCount() noexcept { return 0; }
+int32 Vst3Plugin::getProgramListCount() noexcept {
+  return 0;
+}
 
 tresult Vst3Plugin::getProgramListInfo(int32 listIndex, ProgramListInfo& info) noexcept {
   if (listIndex != 0) return kInvalidArgument;
@@ -556,7 +583,9 @@ tresult Vst3Plugin::getProgramListInfo(int32 listIndex, ProgramListInfo& info) n
 tresult Vst3Plugin::getProgramName(ProgramListID, int32 programIndex, String128 name) noexcept {
   if (name == nullptr) return kInvalidArgument;
   try {
-    const char* preset = (programIndex >= 0 && programIndex < mPlug->NPresets()) ? mPlug->GetPresetName(programIndex) : "";
+    const char* preset = (programIndex >= 0 && programIndex < mPlug->NPresets())
+                             ? mPlug->GetPresetName(programIndex)
+                             : "";
     CopyUtf8ToUtf16(preset ? preset : "", name, 128);
     return kResultOk;
   } catch (...) {
@@ -564,13 +593,27 @@ tresult Vst3Plugin::getProgramName(ProgramListID, int32 programIndex, String128 
   }
 }
 
-tresult Vst3Plugin::getProgramInfo(ProgramListID, int32, const char8*, String128) noexcept { return kNotImplemented; }
-tresult Vst3Plugin::hasProgramPitchNames(ProgramListID, int32) noexcept { return kNotImplemented; }
-tresult Vst3Plugin::getProgramPitchName(ProgramListID, int32, int16, String128) noexcept { return kNotImplemented; }
-UnitID Vst3Plugin::getSelectedUnit() noexcept { return kRootUnitId; }
-tresult Vst3Plugin::selectUnit(UnitID) noexcept { return kNotImplemented; }
-tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) noexcept { return kNotImplemented; }
-tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) noexcept { return kNotImplemented; }
+tresult Vst3Plugin::getProgramInfo(ProgramListID, int32, const char8*, String128) noexcept {
+  return kNotImplemented;
+}
+tresult Vst3Plugin::hasProgramPitchNames(ProgramListID, int32) noexcept {
+  return kNotImplemented;
+}
+tresult Vst3Plugin::getProgramPitchName(ProgramListID, int32, int16, String128) noexcept {
+  return kNotImplemented;
+}
+UnitID Vst3Plugin::getSelectedUnit() noexcept {
+  return kRootUnitId;
+}
+tresult Vst3Plugin::selectUnit(UnitID) noexcept {
+  return kNotImplemented;
+}
+tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) noexcept {
+  return kNotImplemented;
+}
+tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) noexcept {
+  return kNotImplemented;
+}
 
 // ---- IConnectionPoint ----
 
@@ -590,6 +633,8 @@ tresult Vst3Plugin::disconnect(IConnectionPoint* other) noexcept {
   return kResultOk;
 }
 
-tresult Vst3Plugin::notify(IMessage* message) noexcept { return message == nullptr ? kInvalidArgument : kResultOk; }
+tresult Vst3Plugin::notify(IMessage* message) noexcept {
+  return message == nullptr ? kInvalidArgument : kResultOk;
+}
 
 }  // namespace vst3host

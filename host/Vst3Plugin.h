@@ -46,7 +46,8 @@ public:
   vst3::int32 getBusCount(vst3::MediaType type, vst3::BusDirection dir) noexcept override;
   vst3::tresult getBusInfo(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
                            vst3::BusInfo& bus) noexcept override;
-  vst3::tresult getRoutingInfo(vst3::RoutingInfo& inInfo, vst3::RoutingInfo& outInfo) noexcept override;
+  vst3::tresult getRoutingInfo(vst3::RoutingInfo& inInfo,
+                               vst3::RoutingInfo& outInfo) noexcept override;
   vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
                             vst3::TBool state) noexcept override;
   vst3::tresult setActive(vst3::TBool state) noexcept override;
@@ -56,7 +57,8 @@ public:
 
   // IAudioProcessor
   vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
-                                   vst3::SpeakerArrangement* outputs, vst3::int32 numOuts) noexcept override;
+                                   vst3::SpeakerArrangement* outputs,
+                                   vst3::int32 numOuts) noexcept override;
   vst3::tresult getBusArrangement(vst3::BusDirection dir, vst3::int32 index,
                                   vst3::SpeakerArrangement& arr) noexcept override;
   vst3::tresult canProcessSampleSize(vst3::int32 symbolicSampleSize) noexcept override;
@@ -69,13 +71,16 @@ public:
   // IEditController
   vst3::tresult setComponentState(vst3::IBStream* state) noexcept override;
   vst3::int32 getParameterCount() noexcept override;
-  vst3::tresult getParameterInfo(vst3::int32 paramIndex, vst3::ParameterInfo& info) noexcept override;
+  vst3::tresult getParameterInfo(vst3::int32 paramIndex,
+                                 vst3::ParameterInfo& info) noexcept override;
   vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
                                       vst3::String128 string) noexcept override;
   vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* string,
                                       vst3::ParamValue& valueNormalized) noexcept override;
-  vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue valueNormalized) noexcept override;
-  vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) noexcept override;
+  vst3::ParamValue normalizedParamToPlain(vst3::ParamID id,
+                                          vst3::ParamValue valueNormalized) noexcept override;
+  vst3::ParamValue plainParamToNormalized(vst3::ParamID id,
+                                          vst3::ParamValue plainValue) noexcept override;
   vst3::ParamValue getParamNormalized(vst3::ParamID id) noexcept override;
   vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) noexcept override;
   vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) noexcept override;
@@ -85,14 +90,17 @@ public:
   vst3::int32 getUnitCount() noexcept override;
   vst3::tresult getUnitInfo(vst3::int32 unitIndex, vst3::UnitInfo& info) noexcept override;
   vst3::int32 getProgramListCount() noexcept override;
-  vst3::tresult getProgramListInfo(vst3::int32 listIndex, vst3::ProgramListInfo& info) noexcept override;
+  vst3::tresult getProgramListInfo(vst3::int32 listIndex,
+                                   vst3::ProgramListInfo& info) noexcept override;
   vst3::tresult getProgramName(vst3::ProgramListID listId, vst3::int32 programIndex,
                                vst3::String128 name) noexcept override;
-  vst3::tresult getProgramInfo(vst3::ProgramListID listId, vst3::int32 programIndex, const vst3::char8* attributeId,
+  vst3::tresult getProgramInfo(vst3::ProgramListID listId, vst3::int32 programIndex,
+                               const vst3::char8* attributeId,
                                vst3::String128 attributeValue) noexcept override;
-  vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, vst3::int32 programIndex) noexcept override;
-  vst3::tresult getProgramPitchName(vst3::ProgramListID listId, vst3::int32 programIndex, vst3::int16 midiPitch,
-                                    vst3::String128 name) noexcept override;
+  vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId,
+                                     vst3::int32 programIndex) noexcept override;
+  vst3::tresult getProgramPitchName(vst3::ProgramListID listId, vst3::int32 programIndex,
+                                    vst3::int16 midiPitch, vst3::String128 name) noexcept override;
   vst3::UnitID getSelectedUnit() noexcept override;
   vst3::tresult selectUnit(vst3::UnitID unitId) noexcept override;
   vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 busIndex,
@@ -109,7 +117,9 @@ public:
   // The view whose window is handling input right now, set by the view around its event
   // handling on the UI thread; the host's context menu opens for that view. Answers the
   // view it replaces.
-  vst3::IPlugView* ExchangeInputView(vst3::IPlugView* view) noexcept { return mInputView.exchange(view); }
+  vst3::IPlugView* ExchangeInputView(vst3::IPlugView* view) noexcept {
+    return mInputView.exchange(view);
+  }
   const std::string& HostName() const noexcept { return mHostName; }
 
 private:
@@ -121,7 +131,8 @@ private:
 
   vst3::IComponentHandler* AcquireHandler() noexcept;  // with a reference, or null
   void ReleaseHostObjects() noexcept;
-  static bool IsMainAudioBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index) noexcept;
+  static bool IsMainAudioBus(vst3::MediaType type, vst3::BusDirection dir,
+                             vst3::int32 index) noexcept;
   static void WriteSilence(const vst3::ProcessData& data) noexcept;
 
   // Changes taken from the host's queues, one batch per call into the

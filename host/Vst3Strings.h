@@ -10,7 +10,8 @@
 // character.
 namespace vst3host {
 
-// Takes a view so that callers passing a literal allocate nothing (these run in noexcept entry points).
+// Takes a view so that callers passing a literal allocate nothing (these run in noexcept entry
+// points).
 void CopyUtf8ToUtf16(std::string_view text, char16_t* dst, std::size_t capacity) noexcept;
 void CopyAscii(const char* text, char* dst, std::size_t capacity) noexcept;
 // Reads at most maxChars UTF-16 units or up to the terminator, whichever comes first.

@@ -7,7 +7,8 @@
 IKnobMultiControlText::IKnobMultiControlText(IPlugBase* plug, const Rect& rect, int paramIdx,
                                              const FramedBitmap& bitmap, const TextStyle& style,
                                              const std::string& unit)
-    : IKnobControl(plug, rect, paramIdx, Direction::Vertical, kDefaultGearing, Blend{Blend::kAlpha, 1.0f}) {
+    : IKnobControl(plug, rect, paramIdx, Direction::Vertical, kDefaultGearing,
+                   Blend{Blend::kAlpha, 1.0f}) {
   SetTextStyle(style);
   this->bitmap = bitmap;
   this->unit = unit;

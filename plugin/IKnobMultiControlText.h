@@ -22,10 +22,10 @@ public:
   // Bold values with a unit can run a few pixels past the knob's width.
   Rect DrawBounds() const override { return mRect.Grown(kTextOverrun, 0); }
 
-  Rect text_rect;        // the value strip: left, bottom - 20, right, bottom
-  Rect image_rect;       // the knob: left, top, left + bitmap width, top + frame height
-  FramedBitmap bitmap;   // the decoded strip itself is shared and owned by the framework
-  std::string unit;      // empty: the bare value
+  Rect text_rect;       // the value strip: left, bottom - 20, right, bottom
+  Rect image_rect;      // the knob: left, top, left + bitmap width, top + frame height
+  FramedBitmap bitmap;  // the decoded strip itself is shared and owned by the framework
+  std::string unit;     // empty: the bare value
 
 private:
   static constexpr int kTextOverrun = 20;

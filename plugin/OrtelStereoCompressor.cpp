@@ -25,7 +25,9 @@ IPlugConfig MakeConfig() {
 }
 
 // Per-sample weight of the previous output of a one-pole smoother with time constant t ms.
-double TimeToFactor(double timeMs, double rate) { return std::exp(-1.0 / ((timeMs * 0.001) * rate)); }
+double TimeToFactor(double timeMs, double rate) {
+  return std::exp(-1.0 / ((timeMs * 0.001) * rate));
+}
 
 // The graph runs at the whole part of the rate; a rate that has none runs nothing.
 int32_t WholeRate(double rate) {
@@ -209,30 +211,53 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
 
     // The smoother works on the gain, which falls as the signal rises: the compressor's attack is
     // the smoother's release factor and its release the smoother's attack factor.
-    case ParamAttackCh1: gain_smoother_ch1.set_release_factor(TimeToFactor(P(ParamAttackCh1), r)); break;
-    case ParamReleaseCh1: gain_smoother_ch1.set_attack_factor(TimeToFactor(P(ParamReleaseCh1), r)); break;
+    case ParamAttackCh1:
+      gain_smoother_ch1.set_release_factor(TimeToFactor(P(ParamAttackCh1), r));
+      break;
+    case ParamReleaseCh1:
+      gain_smoother_ch1.set_attack_factor(TimeToFactor(P(ParamReleaseCh1), r));
+      break;
     // Thresholds are powers (the detector squares), hence / 10.
-    case ParamThresholdCh1: gain_computer_ch1.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh1) / 10.0)); break;
-    case ParamRatioCh1: gain_computer_ch1.set_ratio_factor(P(ParamRatioCh1)); break;
-    case ParamSoftnessCh1: gain_computer_ch1.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh1))); break;
+    case ParamThresholdCh1:
+      gain_computer_ch1.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh1) / 10.0));
+      break;
+    case ParamRatioCh1:
+      gain_computer_ch1.set_ratio_factor(P(ParamRatioCh1));
+      break;
+    case ParamSoftnessCh1:
+      gain_computer_ch1.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh1)));
+      break;
     case ParamMakeupGainCh1:
       makeup_ch1.set_volume_db(P(ParamMakeupGainCh1));
       if (on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
       break;
 
-    case ParamAttackCh2: gain_smoother_ch2.set_release_factor(TimeToFactor(P(ParamAttackCh2), r)); break;
-    case ParamReleaseCh2: gain_smoother_ch2.set_attack_factor(TimeToFactor(P(ParamReleaseCh2), r)); break;
-    case ParamThresholdCh2: gain_computer_ch2.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh2) / 10.0)); break;
-    case ParamRatioCh2: gain_computer_ch2.set_ratio_factor(P(ParamRatioCh2)); break;
-    case ParamSoftnessCh2: gain_computer_ch2.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh2))); break;
+    case ParamAttackCh2:
+      gain_smoother_ch2.set_release_factor(TimeToFactor(P(ParamAttackCh2), r));
+      break;
+    case ParamReleaseCh2:
+      gain_smoother_ch2.set_attack_factor(TimeToFactor(P(ParamReleaseCh2), r));
+      break;
+    case ParamThresholdCh2:
+      gain_computer_ch2.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh2) / 10.0));
+      break;
+    case ParamRatioCh2:
+      gain_computer_ch2.set_ratio_factor(P(ParamRatioCh2));
+      break;
+    case ParamSoftnessCh2:
+      gain_computer_ch2.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh2)));
+      break;
     // While linked channel 2 keeps channel 1's make-up until the link is released.
     case ParamMakeupGainCh2:
       if (!on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
       break;
 
-    case ParamDryWet: dry_wet_mixer.set_dry_wet(P(ParamDryWet)); break;
+    case ParamDryWet:
+      dry_wet_mixer.set_dry_wet(P(ParamDryWet));
+      break;
 
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -244,10 +269,11 @@ void OrtelStereoCompressor::OnReset() {
   if (ri == pipeline.get_input_sampling_rate()) return;
 
   Ortel::BaseFilter* const filters[] = {
-      &input_left,     &input_right,       &output_left,       &output_right, &ms_encoder,
-      &ms_encoder_volume, &ms_decoder,     &ms_decoder_volume, &power_sum,    &power_ch1,
-      &gain_smoother_ch1, &gain_computer_ch1, &makeup_ch1,     &power_ch2,    &gain_smoother_ch2,
-      &gain_computer_ch2, &makeup_ch2,     &apply_gain,        &dry_wet_mixer, &pipeline};
+      &input_left, &input_right,       &output_left,       &output_right,
+      &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume,
+      &power_sum,  &power_ch1,         &gain_smoother_ch1, &gain_computer_ch1,
+      &makeup_ch1, &power_ch2,         &gain_smoother_ch2, &gain_computer_ch2,
+      &makeup_ch2, &apply_gain,        &dry_wet_mixer,     &pipeline};
   for (Ortel::BaseFilter* filter : filters) {
     filter->set_input_sampling_rate(ri);
     filter->set_output_sampling_rate(ri);

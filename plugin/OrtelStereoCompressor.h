@@ -36,7 +36,7 @@ public:
 protected:
   void DefineParameters();
   void ConnectGraph();
-  void BuildEditor();   // OrtelStereoCompressorEditor.cpp
+  void BuildEditor();  // OrtelStereoCompressorEditor.cpp
   void SetChannel2Grayed(bool grayed);
 
   // Declaration order is construction order; destruction runs the other way, driver first.

@@ -35,15 +35,20 @@ TextStyle ValueTextStyle() {
 }  // namespace
 
 void OrtelStereoCompressor::BuildEditor() {
-  std::unique_ptr<IGraphics> editor = CreateEditor(*this, PluginConfig::kEditorWidth, PluginConfig::kEditorHeight);
+  std::unique_ptr<IGraphics> editor =
+      CreateEditor(*this, PluginConfig::kEditorWidth, PluginConfig::kEditorHeight);
   editor->SetBackground(kBackgroundId, "resources/img/Background.png");
-  const FramedBitmap knob = editor->LoadFramedBitmap(kKnobUnipolarId, "resources/img/KNB02uni43.png", kKnobFrames);
-  const FramedBitmap bipolar = editor->LoadFramedBitmap(kKnobBipolarId, "resources/img/KNB02bi43.png", kKnobFrames);
-  const FramedBitmap toggle = editor->LoadFramedBitmap(kSwitchId, "resources/img/Switch.png", kSwitchFrames);
+  const FramedBitmap knob =
+      editor->LoadFramedBitmap(kKnobUnipolarId, "resources/img/KNB02uni43.png", kKnobFrames);
+  const FramedBitmap bipolar =
+      editor->LoadFramedBitmap(kKnobBipolarId, "resources/img/KNB02bi43.png", kKnobFrames);
+  const FramedBitmap toggle =
+      editor->LoadFramedBitmap(kSwitchId, "resources/img/Switch.png", kSwitchFrames);
   const TextStyle style = ValueTextStyle();
 
   const auto valueKnob = [&](int left, int top, int param, const char* unit) {
-    return editor->AddControl(new IKnobMultiControlText(this, Rect{left, top, left + 43, top + 64}, param, knob, style, unit));
+    return editor->AddControl(new IKnobMultiControlText(this, Rect{left, top, left + 43, top + 64},
+                                                        param, knob, style, unit));
   };
 
   valueKnob(163, 26, ParamAttackCh1, "ms");
@@ -58,7 +63,8 @@ void OrtelStereoCompressor::BuildEditor() {
   channel2_controls[1] = valueKnob(232, 111, ParamReleaseCh2, "ms");
   channel2_controls[2] = valueKnob(301, 111, ParamThresholdCh2, "dB");
   channel2_controls[3] = valueKnob(370, 111, ParamRatioCh2, "");
-  channel2_controls[4] = editor->AddControl(new IKnobMultiControl(this, 439, 111, ParamSoftnessCh2, knob));
+  channel2_controls[4] =
+      editor->AddControl(new IKnobMultiControl(this, 439, 111, ParamSoftnessCh2, knob));
   channel2_controls[5] = valueKnob(508, 111, ParamMakeupGainCh2, "dB");
 
   editor->AddControl(new IKnobMultiControl(this, 577, 68, ParamDryWet, bipolar));

@@ -7,7 +7,8 @@
 #include "framework/IPlugVST3.h"
 
 // A stereo 32-bit host block over the given channels, carrying one parameter change.
-inline HostBlock StereoBlock32(int numSamples, const float* const* in, float* const* out, const ParamChange* change) {
+inline HostBlock StereoBlock32(int numSamples, const float* const* in, float* const* out,
+                               const ParamChange* change) {
   HostBlock block;
   block.numSamples = numSamples;
   block.numInputs = 2;
@@ -22,7 +23,8 @@ inline HostBlock StereoBlock32(int numSamples, const float* const* in, float* co
 // Time per stereo frame, and how many times faster than real time the block path runs.
 inline void SetBlockCounters(benchmark::State& state, int framesPerIteration, double sampleRate) {
   const double frames = static_cast<double>(state.iterations()) * framesPerIteration;
-  state.counters["time_per_frame"] =
-      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);  // seconds per frame
-  state.counters["realtime_factor"] = benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
+  state.counters["time_per_frame"] = benchmark::Counter(
+      frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);  // seconds per frame
+  state.counters["realtime_factor"] =
+      benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate);
 }

@@ -26,7 +26,8 @@ void Prepare(OrtelStereoCompressor& plug) {
 void BM_PluginBlockPath(benchmark::State& state) {
   OrtelStereoCompressor plug;
   Prepare(plug);
-  if (state.range(0)) plug.SetNormalized(ParamMiddleSide, 1.0), plug.OnParameterChange(ParamMiddleSide);
+  if (state.range(0))
+    plug.SetNormalized(ParamMiddleSide, 1.0), plug.OnParameterChange(ParamMiddleSide);
   std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
   for (int i = 0; i < kBlock; ++i) {
     inL[i] = static_cast<float>(0.8 * std::sin(0.031 * i));
@@ -59,9 +60,15 @@ void ParameterChange(benchmark::State& state, int idx, double a, double b) {
   }
 }
 
-void BM_ParameterChangeThreshold(benchmark::State& state) { ParameterChange(state, ParamThresholdCh1, -20.0, -21.0); }
-void BM_ParameterChangeRatio(benchmark::State& state) { ParameterChange(state, ParamRatioCh1, 4.0, 5.0); }
-void BM_ParameterChangeSwitch(benchmark::State& state) { ParameterChange(state, ParamMiddleSide, 1.0, 0.0); }
+void BM_ParameterChangeThreshold(benchmark::State& state) {
+  ParameterChange(state, ParamThresholdCh1, -20.0, -21.0);
+}
+void BM_ParameterChangeRatio(benchmark::State& state) {
+  ParameterChange(state, ParamRatioCh1, 4.0, 5.0);
+}
+void BM_ParameterChangeSwitch(benchmark::State& state) {
+  ParameterChange(state, ParamMiddleSide, 1.0, 0.0);
+}
 BENCHMARK(BM_ParameterChangeThreshold);
 BENCHMARK(BM_ParameterChangeRatio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParameterChangeSwitch);

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-bool DrawBitmapFrame(Canvas& canvas, const FramedBitmap& bitmap, const Rect& dest, int frame, const Blend& blend) {
+bool DrawBitmapFrame(Canvas& canvas, const FramedBitmap& bitmap, const Rect& dest, int frame,
+                     const Blend& blend) {
   const Image* image = bitmap.image;
   if (!image || bitmap.frames < 1) return false;
   frame = std::clamp(frame, 1, bitmap.frames);
   int srcX = 0, srcY = 0;
-  const int offset = static_cast<int>(0.5 + static_cast<double>(bitmap.framesHorizontal ? bitmap.width : bitmap.height) *
-                                                 static_cast<double>(frame - 1) / static_cast<double>(bitmap.frames));
+  const int offset = static_cast<int>(
+      0.5 + static_cast<double>(bitmap.framesHorizontal ? bitmap.width : bitmap.height) *
+                static_cast<double>(frame - 1) / static_cast<double>(bitmap.frames));
   (bitmap.framesHorizontal ? srcX : srcY) = offset;
 
   const Rect area = dest.Intersection(canvas.Clip());

@@ -1,7 +1,10 @@
 #include "framework/graphics/Canvas.h"
 
 Canvas::Canvas(int width, int height)
-    : mWidth(width), mHeight(height), mBounds{0, 0, width, height}, mClip(mBounds),
+    : mWidth(width),
+      mHeight(height),
+      mBounds{0, 0, width, height},
+      mClip(mBounds),
       mPixels(static_cast<size_t>(width) * height, 0) {}
 
 void Canvas::BlendPixel(int x, int y, const Colour& c, float coverage) {

@@ -24,7 +24,7 @@ public:
   void SetClip(const Rect& clip) { mClip = clip.Intersection(mBounds); }
   void ResetClip() { mClip = mBounds; }
 
-  void Fill(const Rect& r, const Colour& c);           // alpha-blended, inside the clip
+  void Fill(const Rect& r, const Colour& c);  // alpha-blended, inside the clip
   // Puts one pixel of colour c with the given coverage (0..1) times the colour's alpha.
   void BlendPixel(int x, int y, const Colour& c, float coverage);
 
@@ -32,7 +32,8 @@ public:
   static uint8_t Green(uint32_t p) { return static_cast<uint8_t>(p >> 8); }
   static uint8_t Blue(uint32_t p) { return static_cast<uint8_t>(p); }
   static uint32_t Pack(int r, int g, int b) {
-    return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+    return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
   }
   // dst + (src - dst) * a, rounded to nearest: the one mixing rule of every drawing operation.
   static uint8_t Mix(int dst, int src, float a) {

@@ -17,5 +17,7 @@ void RegisterEmbeddedResources(const EmbeddedResource* table, int count);
 const EmbeddedResource* FindEmbeddedResource(int id, const char* type);
 
 struct EmbeddedResourceRegistrar {
-  EmbeddedResourceRegistrar(const EmbeddedResource* table, int count) { RegisterEmbeddedResources(table, count); }
+  EmbeddedResourceRegistrar(const EmbeddedResource* table, int count) {
+    RegisterEmbeddedResources(table, count);
+  }
 };

@@ -7,8 +7,8 @@
 // A handle on a decoded strip of equally sized frames; the image itself is shared per process.
 struct FramedBitmap {
   const Image* image = nullptr;
-  int32_t width = 0;      // of the whole strip
-  int32_t height = 0;     // of the whole strip
+  int32_t width = 0;   // of the whole strip
+  int32_t height = 0;  // of the whole strip
   int32_t frames = 1;
   bool framesHorizontal = false;
 

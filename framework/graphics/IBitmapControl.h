@@ -9,7 +9,8 @@ public:
   // Rectangle x, y, x + frame width, y + frame height.
   IBitmapControl(IPlugBase* plug, int x, int y, int paramIdx, const FramedBitmap& bitmap,
                  int blendMethod = Blend::kAlpha);
-  IBitmapControl(IPlugBase* plug, int x, int y, const FramedBitmap& bitmap, int blendMethod = Blend::kAlpha)
+  IBitmapControl(IPlugBase* plug, int x, int y, const FramedBitmap& bitmap,
+                 int blendMethod = Blend::kAlpha)
       : IBitmapControl(plug, x, y, -1, bitmap, blendMethod) {}
 
   bool Render(IGraphics& graphics) override;

@@ -3,7 +3,11 @@
 #include "framework/IPlugBase.h"
 
 IControl::IControl(IPlugBase* plug, const Rect& rect, int paramIdx, const Blend& blend)
-    : mPlug(plug), mRect(rect), mParamIdx(paramIdx), mBlendMethod(blend.method), mBlendWeight(blend.weight) {}
+    : mPlug(plug),
+      mRect(rect),
+      mParamIdx(paramIdx),
+      mBlendMethod(blend.method),
+      mBlendWeight(blend.weight) {}
 
 void IControl::HandlePress(int, int, const MouseMods&) {}
 
@@ -27,7 +31,7 @@ void IControl::HandleWheel(int, int, const MouseMods& mods, int notches) {
 }
 
 void IControl::ReceiveValue(double normalized) {
-  if (normalized != normalized) return;   // NaN: keep what is shown
+  if (normalized != normalized) return;  // NaN: keep what is shown
   if (GetDefaultValue() < 0.0) SetDefaultValue(normalized);
   if (normalized != GetValue()) {
     SetValue(normalized);

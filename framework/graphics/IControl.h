@@ -46,7 +46,7 @@ public:
   bool TakeDirty() { return mDirty.exchange(false, std::memory_order_acq_rel); }
 
   double GetValue() const { return mValue.load(std::memory_order_acquire); }
-  void SetValue(double v) { mValue.store(v, std::memory_order_release); }   // no redraw, no sending
+  void SetValue(double v) { mValue.store(v, std::memory_order_release); }  // no redraw, no sending
   double GetDefaultValue() const { return mDefault.load(std::memory_order_acquire); }
   void SetDefaultValue(double v) { mDefault.store(v, std::memory_order_release); }
 
@@ -54,7 +54,9 @@ public:
   const Rect& GetRect() const { return mRect; }
   // Everything Render may touch; larger than the rectangle for text that runs over it.
   virtual Rect DrawBounds() const { return mRect; }
-  Blend GetBlend() const { return Blend{mBlendMethod, mBlendWeight.load(std::memory_order_acquire)}; }
+  Blend GetBlend() const {
+    return Blend{mBlendMethod, mBlendWeight.load(std::memory_order_acquire)};
+  }
   const TextStyle& GetTextStyle() const { return mTextStyle; }
   void SetTextStyle(const TextStyle& style) { mTextStyle = style; }
   bool ValueEntryAllowed() const { return mValueEntryAllowed; }
@@ -62,7 +64,7 @@ public:
 
   IPlugBase* GetPlug() const { return mPlug; }
   IGraphics* GetGraphics() const { return mGraphics; }
-  void SetGraphics(IGraphics* graphics) { mGraphics = graphics; }   // by IGraphics::AddControl
+  void SetGraphics(IGraphics* graphics) { mGraphics = graphics; }  // by IGraphics::AddControl
 
   static constexpr float kGrayedWeight = 0.25f;
 

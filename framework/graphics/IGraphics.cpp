@@ -5,7 +5,8 @@
 #include "framework/graphics/IBitmapControl.h"
 #include "framework/graphics/TextRenderer.h"
 
-IGraphics::IGraphics(IPlugBase& plug, int width, int height) : mPlug(plug), mCanvas(width, height) {}
+IGraphics::IGraphics(IPlugBase& plug, int width, int height)
+    : mPlug(plug), mCanvas(width, height) {}
 
 IGraphics::~IGraphics() = default;
 
@@ -20,7 +21,8 @@ FramedBitmap IGraphics::LoadFramedBitmap(int id, const char* name, int frames) {
 }
 
 void IGraphics::SetBackground(int id, const char* name) {
-  auto background = std::make_unique<IBitmapControl>(&mPlug, 0, 0, -1, LoadFramedBitmap(id, name, 1), Blend::kCopy);
+  auto background = std::make_unique<IBitmapControl>(&mPlug, 0, 0, -1,
+                                                     LoadFramedBitmap(id, name, 1), Blend::kCopy);
   background->SetGraphics(this);
   if (mHasBackground)
     mControls.front() = std::move(background);
@@ -48,7 +50,8 @@ void IGraphics::RefreshFromParams() {
     if (const IParam* p = mPlug.GetParam(c->ParamIdx())) c->ReceiveValue(p->GetNormalized());
 }
 
-bool IGraphics::DrawBitmapFrame(const FramedBitmap& bitmap, const Rect& rect, int frame, const Blend& blend) {
+bool IGraphics::DrawBitmapFrame(const FramedBitmap& bitmap, const Rect& rect, int frame,
+                                const Blend& blend) {
   return ::DrawBitmapFrame(mCanvas, bitmap, rect, frame, blend);
 }
 
@@ -105,10 +108,10 @@ void IGraphics::EndGesture(int paramIdx) {
 
 void IGraphics::OnMouseDown(int x, int y, const MouseMods& mods) {
   if (mEntry.IsOpen()) {
-    if (mEntry.Area().Contains(x, y)) return;   // a click inside the field stays there
+    if (mEntry.Area().Contains(x, y)) return;  // a click inside the field stays there
     CloseValueEntry();
   }
-  if (mCaptured) return;   // another button during a drag
+  if (mCaptured) return;  // another button during a drag
   const int idx = ControlAt(x, y);
   if (idx < 0) return;
   IControl* c = GetControl(idx);
@@ -175,23 +178,35 @@ void IGraphics::OnMouseWheel(int x, int y, const MouseMods& mods, int notches) {
 bool IGraphics::OnKeyDown(Key key, char character) {
   if (!mEntry.IsOpen()) return false;
   switch (key) {
-    case Key::Enter: ApplyValueEntry(); break;
-    case Key::Escape: CloseValueEntry(); break;
-    case Key::Backspace: mEntry.Backspace(); break;
-    case Key::Character: mEntry.Type(character); break;
-    case Key::Other: break;
+    case Key::Enter:
+      ApplyValueEntry();
+      break;
+    case Key::Escape:
+      CloseValueEntry();
+      break;
+    case Key::Backspace:
+      mEntry.Backspace();
+      break;
+    case Key::Character:
+      mEntry.Type(character);
+      break;
+    case Key::Other:
+      break;
   }
   mPending = mPending.Union(mEntry.Area());
-  return true;   // the field takes every key while it is open
+  return true;  // the field takes every key while it is open
 }
 
-void IGraphics::OnFocusLost() { CloseValueEntry(); }
+void IGraphics::OnFocusLost() {
+  CloseValueEntry();
+}
 
 void IGraphics::OpenValueEntry(IControl* control, int paramIdx, const Rect& textRect) {
   const IParam* param = mPlug.GetParam(paramIdx);
   if (!control || !param || param->GetKind() != IParam::Kind::Continuous) return;
   CloseValueEntry();
-  mEntry.Open(control, paramIdx, textRect, control->GetTextStyle(), param->GetDisplayTextFor(param->Value(), false));
+  mEntry.Open(control, paramIdx, textRect, control->GetTextStyle(),
+              param->GetDisplayTextFor(param->Value(), false));
   mPending = mPending.Union(mEntry.Area());
 }
 
@@ -246,7 +261,8 @@ void IGraphics::RenderValueEntry() {
     TextStyle left_aligned = style;
     left_aligned.alignment = TextStyle::kLeft;
     text.Draw(mCanvas, left_aligned, mEntry.Text(), line, ink, top);
-    if (!mEntry.AllSelected()) mCanvas.Fill(Rect{line.right, top, line.right + 1, top + m.height}, style.entryTextColour);
+    if (!mEntry.AllSelected())
+      mCanvas.Fill(Rect{line.right, top, line.right + 1, top + m.height}, style.entryTextColour);
   }
   mCanvas.SetClip(saved);
 }
@@ -263,4 +279,6 @@ IGraphics* AttachEditor(IPlugBase& plug, std::unique_ptr<IGraphics> editor) {
   return raw;
 }
 
-IGraphics* GetEditor(IPlugBase& plug) { return dynamic_cast<IGraphics*>(plug.GetEditorSurface()); }
+IGraphics* GetEditor(IPlugBase& plug) {
+  return dynamic_cast<IGraphics*>(plug.GetEditorSurface());
+}

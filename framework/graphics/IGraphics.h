@@ -63,7 +63,7 @@ public:
   // Redraws every control whose redraw was requested, with whatever overlaps it, and returns
   // the changed area (no area when nothing changed).
   Rect Tick();
-  void DrawAll();   // redraws everything
+  void DrawAll();  // redraws everything
   const Canvas& GetCanvas() const { return mCanvas; }
 
   // Input, in surface pixels. A press starts a gesture on the control under the mouse that lasts
@@ -103,7 +103,7 @@ private:
   int mLastX = 0, mLastY = 0;
 
   ValueEntry mEntry;
-  Rect mPending;   // area to redraw on the next tick besides the dirty controls
+  Rect mPending;  // area to redraw on the next tick besides the dirty controls
 };
 
 // The surface of an editor of width x height pixels, to be filled and then attached.

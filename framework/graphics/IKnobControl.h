@@ -9,15 +9,16 @@ public:
   enum class Direction { Horizontal, Vertical };
   static constexpr double kDefaultGearing = 4.0;
 
-  IKnobControl(IPlugBase* plug, const Rect& rect, int paramIdx, Direction direction = Direction::Vertical,
-               double gearing = kDefaultGearing, const Blend& blend = Blend{})
+  IKnobControl(IPlugBase* plug, const Rect& rect, int paramIdx,
+               Direction direction = Direction::Vertical, double gearing = kDefaultGearing,
+               const Blend& blend = Blend{})
       : IControl(plug, rect, paramIdx, blend), gearing(gearing), mDirection(direction) {}
 
   void HandleDrag(int x, int y, int dx, int dy, const MouseMods& mods) override;
 
   Direction GetDirection() const { return mDirection; }
 
-  double gearing;   // 4: four rectangle heights of drag sweep the value from 0 to 1
+  double gearing;  // 4: four rectangle heights of drag sweep the value from 0 to 1
 
 protected:
   Direction mDirection;

@@ -7,7 +7,8 @@
 // A decoded bitmap: 8-bit red, green, blue, alpha per pixel (straight alpha), rows top to bottom.
 class Image {
 public:
-  Image(int width, int height) : mWidth(width), mHeight(height), mPixels(static_cast<size_t>(width) * height * 4) {}
+  Image(int width, int height)
+      : mWidth(width), mHeight(height), mPixels(static_cast<size_t>(width) * height * 4) {}
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
   uint8_t* Row(int y) { return mPixels.data() + static_cast<size_t>(y) * mWidth * 4; }

@@ -42,11 +42,13 @@ bool DecodeInto(png_structp png, png_infop info, Source* src, std::unique_ptr<Im
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected PNG row layout");
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
+    png_error(png, "unexpected PNG row layout");
   *out = std::make_unique<Image>(static_cast<int>(w), static_cast<int>(h));
   rows->resize(h);
   for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = (*out)->Row(static_cast<int>(y));

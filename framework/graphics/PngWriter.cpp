@@ -7,11 +7,13 @@
 
 namespace {
 
-bool WriteRows(png_structp png, png_infop info, FILE* f, const Canvas& canvas, std::vector<png_byte>* row) {
+bool WriteRows(png_structp png, png_infop info, FILE* f, const Canvas& canvas,
+               std::vector<png_byte>* row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.Width()), static_cast<png_uint_32>(canvas.Height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.Width()),
+               static_cast<png_uint_32>(canvas.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   row->resize(static_cast<size_t>(canvas.Width()) * 3);
   for (int y = 0; y < canvas.Height(); ++y) {

@@ -14,7 +14,7 @@ namespace {
 
 struct Glyph {
   int left = 0, top = 0, width = 0, rows = 0, advance = 0;
-  std::vector<uint8_t> coverage;   // width * rows, 0..255
+  std::vector<uint8_t> coverage;  // width * rows, 0..255
 };
 
 struct Face {
@@ -61,11 +61,13 @@ struct TextRenderer::Impl {
     if (!library || !config) return nullptr;
     const bool bold = style.style == TextStyle::kBold, italic = style.style == TextStyle::kItalic;
     const auto key = std::make_tuple(std::string(style.fontName), bold, italic);
-    if (auto it = faces.find(key); it != faces.end()) return it->second.face ? &it->second : nullptr;
+    if (auto it = faces.find(key); it != faces.end())
+      return it->second.face ? &it->second : nullptr;
 
     Face& f = faces[key];
     FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::get<0>(key).c_str()));
+    FcPatternAddString(pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(std::get<0>(key).c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -173,8 +175,8 @@ std::string TextRenderer::FaceFile(const TextStyle& style) {
   return face ? face->file : std::string();
 }
 
-bool TextRenderer::Draw(Canvas& canvas, const TextStyle& style, const std::string& text, const Rect& rect,
-                        const Colour& colour, int top) {
+bool TextRenderer::Draw(Canvas& canvas, const TextStyle& style, const std::string& text,
+                        const Rect& rect, const Colour& colour, int top) {
   std::lock_guard<std::mutex> lock(mImpl->mutex);
   Face* face = nullptr;
   Metrics m;
@@ -190,7 +192,9 @@ bool TextRenderer::Draw(Canvas& canvas, const TextStyle& style, const std::strin
     for (int y = 0; y < g->rows; ++y)
       for (int x = 0; x < g->width; ++x) {
         const uint8_t c = g->coverage[static_cast<size_t>(y) * g->width + x];
-        if (c) canvas.BlendPixel(pen + g->left + x, baseline - g->top + y, colour, static_cast<float>(c) / 255.0f);
+        if (c)
+          canvas.BlendPixel(pen + g->left + x, baseline - g->top + y, colour,
+                            static_cast<float>(c) / 255.0f);
       }
     pen += g->advance;
   }

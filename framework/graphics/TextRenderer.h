@@ -14,9 +14,9 @@
 class TextRenderer {
 public:
   struct Metrics {
-    int width = 0;    // sum of the glyphs' whole-pixel advances
-    int ascent = 0;   // top of the character cell to the baseline
-    int height = 0;   // character cell height
+    int width = 0;   // sum of the glyphs' whole-pixel advances
+    int ascent = 0;  // top of the character cell to the baseline
+    int height = 0;  // character cell height
   };
 
   static TextRenderer& Instance();
@@ -25,9 +25,10 @@ public:
   // False when no face can be found for the style.
   bool Measure(const TextStyle& style, const std::string& text, Metrics* metrics);
   // Draws the text with the top of its character cell at `top`, aligned between left and
-  // right by the style's alignment, in `colour`; not clipped to the rectangle, only to the canvas clip.
-  bool Draw(Canvas& canvas, const TextStyle& style, const std::string& text, const Rect& rect, const Colour& colour,
-            int top);
+  // right by the style's alignment, in `colour`; not clipped to the rectangle, only to the canvas
+  // clip.
+  bool Draw(Canvas& canvas, const TextStyle& style, const std::string& text, const Rect& rect,
+            const Colour& colour, int top);
 
   // The face file fontconfig chose for the style, for diagnostics; empty when none.
   std::string FaceFile(const TextStyle& style);

@@ -20,7 +20,9 @@ void ValueEntry::Close() {
   mAllSelected = false;
 }
 
-bool ValueEntry::Accepts(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
+bool ValueEntry::Accepts(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
 
 bool ValueEntry::Type(char c) {
   if (!IsOpen() || !Accepts(c)) return false;

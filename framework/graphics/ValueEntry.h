@@ -13,7 +13,8 @@ class ValueEntry {
 public:
   static constexpr int kMaxChars = 7;
 
-  void Open(IControl* control, int paramIdx, const Rect& textRect, const TextStyle& style, const std::string& text);
+  void Open(IControl* control, int paramIdx, const Rect& textRect, const TextStyle& style,
+            const std::string& text);
   void Close();
   bool IsOpen() const { return mControl != nullptr; }
 
@@ -30,7 +31,8 @@ public:
   bool AllSelected() const { return mAllSelected; }
 
   static bool Accepts(char c);
-  // Decimal conversion that stops at the first character not belonging to a number; no number gives 0.
+  // Decimal conversion that stops at the first character not belonging to a number; no number gives
+  // 0.
   static double Parse(const std::string& text);
 
 private:

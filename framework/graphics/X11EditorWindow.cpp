@@ -5,8 +5,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -19,8 +19,8 @@ namespace {
 constexpr Time kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;
 
-constexpr long kEventMask =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask | StructureNotifyMask;
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            FocusChangeMask | StructureNotifyMask;
 
 // Set while an XShmAttach is being tried: the server's answer to a failed attach must not
 // reach the host's error handler.
@@ -53,14 +53,14 @@ struct X11EditorWindow::Impl {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool useShm = false;
-  bool directPixels = false;   // the image's pixel layout is the canvas's
+  bool directPixels = false;  // the image's pixel layout is the canvas's
   bool mapped = false;
 
   Time lastPressTime = 0;
   int lastPressX = -100, lastPressY = -100;
   Window focusBefore = None;
   bool haveFocus = false;
-  bool takesKeys = false;   // KeyPress selected: only while the value entry is open
+  bool takesKeys = false;  // KeyPress selected: only while the value entry is open
 
   explicit Impl(IGraphics& g) : graphics(g) {}
 
@@ -72,7 +72,8 @@ struct X11EditorWindow::Impl {
       image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm,
                               static_cast<unsigned>(w), static_cast<unsigned>(h));
       if (image) {
-        shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
+        shm.shmid =
+            shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
         if (shm.shmid >= 0) {
           shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
           shm.readOnly = False;
@@ -83,7 +84,8 @@ struct X11EditorWindow::Impl {
             const Status ok = XShmAttach(display, &shm);
             XSync(display, False);
             XSetErrorHandler(previous);
-            // Marked for removal now: the segment goes away with the last detach, even after a crash.
+            // Marked for removal now: the segment goes away with the last detach, even after a
+            // crash.
             shmctl(shm.shmid, IPC_RMID, nullptr);
             if (ok && !gShmAttachFailed) {
               useShm = true;
@@ -99,10 +101,11 @@ struct X11EditorWindow::Impl {
         image = nullptr;
       }
     }
-    image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(w),
-                         static_cast<unsigned>(h), 32, 0);
+    image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
     if (!image) return false;
-    image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line) * h, 1));
+    image->data =
+        static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line) * h, 1));
     return image->data != nullptr;
   }
 
@@ -114,7 +117,7 @@ struct X11EditorWindow::Impl {
       shmdt(shm.shmaddr);
       image->data = nullptr;
     }
-    XDestroyImage(image);   // frees calloc'd data
+    XDestroyImage(image);  // frees calloc'd data
     image = nullptr;
     useShm = false;
   }
@@ -127,7 +130,8 @@ struct X11EditorWindow::Impl {
     for (int y = r.top; y < r.bottom; ++y) {
       const uint32_t* src = canvas.Row(y);
       if (directPixels) {
-        std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line + static_cast<size_t>(r.left) * 4,
+        std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line +
+                        static_cast<size_t>(r.left) * 4,
                     src + r.left, static_cast<size_t>(r.Width()) * 4);
       } else {
         for (int x = r.left; x < r.right; ++x) {
@@ -140,12 +144,12 @@ struct X11EditorWindow::Impl {
       }
     }
     if (useShm) {
-      XShmPutImage(display, window, gc, image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.Width()),
-                   static_cast<unsigned>(r.Height()), False);
-      XSync(display, False);   // the server has read the segment before we write it again
+      XShmPutImage(display, window, gc, image, r.left, r.top, r.left, r.top,
+                   static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), False);
+      XSync(display, False);  // the server has read the segment before we write it again
     } else {
-      XPutImage(display, window, gc, image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.Width()),
-                static_cast<unsigned>(r.Height()));
+      XPutImage(display, window, gc, image, r.left, r.top, r.left, r.top,
+                static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
       XFlush(display);
     }
   }
@@ -173,8 +177,9 @@ struct X11EditorWindow::Impl {
     int revert = 0;
     XGetInputFocus(display, &current, &revert);
     if (current == window)
-      XSetInputFocus(display, focusBefore != None && focusBefore != PointerRoot ? focusBefore : parent, RevertToParent,
-                     CurrentTime);
+      XSetInputFocus(display,
+                     focusBefore != None && focusBefore != PointerRoot ? focusBefore : parent,
+                     RevertToParent, CurrentTime);
   }
 
   // Without KeyPress selected, keys typed with the pointer over the editor go on to the host's
@@ -199,7 +204,8 @@ struct X11EditorWindow::Impl {
     switch (ev.type) {
       case Expose: {
         graphics.Tick();
-        Show(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height});
+        Show(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                  ev.xexpose.y + ev.xexpose.height});
         break;
       }
       case MapNotify:
@@ -211,9 +217,11 @@ struct X11EditorWindow::Impl {
       case ButtonPress: {
         const XButtonEvent& b = ev.xbutton;
         if (b.button == Button4 || b.button == Button5) {
-          graphics.OnMouseWheel(b.x, b.y, ModsOf(b.state, false, false), b.button == Button4 ? 1 : -1);
+          graphics.OnMouseWheel(b.x, b.y, ModsOf(b.state, false, false),
+                                b.button == Button4 ? 1 : -1);
         } else if (b.button == Button1) {
-          const bool dbl = b.time - lastPressTime <= kDoubleClickMs && std::abs(b.x - lastPressX) <= kDoubleClickSlop &&
+          const bool dbl = b.time - lastPressTime <= kDoubleClickMs &&
+                           std::abs(b.x - lastPressX) <= kDoubleClickSlop &&
                            std::abs(b.y - lastPressY) <= kDoubleClickSlop;
           const MouseMods mods = ModsOf(b.state, true, false);
           if (dbl) {
@@ -241,7 +249,9 @@ struct X11EditorWindow::Impl {
       case MotionNotify: {
         const XMotionEvent& m = ev.xmotion;
         if (m.state & (Button1Mask | Button3Mask))
-          graphics.OnMouseDrag(m.x, m.y, ModsOf(m.state, (m.state & Button1Mask) != 0, (m.state & Button3Mask) != 0));
+          graphics.OnMouseDrag(
+              m.x, m.y,
+              ModsOf(m.state, (m.state & Button1Mask) != 0, (m.state & Button3Mask) != 0));
         break;
       }
       case KeyPress: {
@@ -255,7 +265,8 @@ struct X11EditorWindow::Impl {
           graphics.OnKeyDown(IGraphics::Key::Backspace);
         else if (sym == XK_Escape)
           graphics.OnKeyDown(IGraphics::Key::Escape);
-        else if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && static_cast<unsigned char>(text[0]) < 0x7f)
+        else if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 &&
+                 static_cast<unsigned char>(text[0]) < 0x7f)
           graphics.OnKeyDown(IGraphics::Key::Character, text[0]);
         else
           graphics.OnKeyDown(IGraphics::Key::Other);
@@ -265,8 +276,8 @@ struct X11EditorWindow::Impl {
       case FocusOut:
         // Only a real move of the keyboard focus elsewhere closes the value entry; grabs, focus
         // moving to a child and the pointer-root bookkeeping do not.
-        if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab && ev.xfocus.detail != NotifyInferior &&
-            ev.xfocus.detail != NotifyPointer) {
+        if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab &&
+            ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer) {
           haveFocus = false;
           graphics.OnFocusLost();
           SelectKeys(false);
@@ -280,7 +291,9 @@ struct X11EditorWindow::Impl {
 
 X11EditorWindow::X11EditorWindow(IGraphics& graphics) : mImpl(std::make_unique<Impl>(graphics)) {}
 
-X11EditorWindow::~X11EditorWindow() { Close(); }
+X11EditorWindow::~X11EditorWindow() {
+  Close();
+}
 
 bool X11EditorWindow::Open(unsigned long parent) {
   Close();
@@ -297,7 +310,8 @@ bool X11EditorWindow::Open(unsigned long parent) {
   d.visual = pa.visual;
   d.depth = pa.depth;
   d.directPixels = d.visual->c_class == TrueColor && (d.depth == 24 || d.depth == 32) &&
-                   d.visual->red_mask == 0xFF0000 && d.visual->green_mask == 0xFF00 && d.visual->blue_mask == 0xFF;
+                   d.visual->red_mask == 0xFF0000 && d.visual->green_mask == 0xFF00 &&
+                   d.visual->blue_mask == 0xFF;
 
   XSetWindowAttributes wa{};
   wa.event_mask = kEventMask;
@@ -306,10 +320,11 @@ bool X11EditorWindow::Open(unsigned long parent) {
   wa.colormap = pa.colormap;
   wa.border_pixel = 0;
   d.window = XCreateWindow(d.display, parent, 0, 0, static_cast<unsigned>(d.graphics.Width()),
-                           static_cast<unsigned>(d.graphics.Height()), 0, d.depth, InputOutput, d.visual,
-                           CWEventMask | CWBackPixmap | CWColormap | CWBorderPixel, &wa);
+                           static_cast<unsigned>(d.graphics.Height()), 0, d.depth, InputOutput,
+                           d.visual, CWEventMask | CWBackPixmap | CWColormap | CWBorderPixel, &wa);
   d.gc = XCreateGC(d.display, d.window, 0, nullptr);
-  if (!d.CreateImage() || (d.image->byte_order != LSBFirst && d.directPixels)) d.directPixels = false;
+  if (!d.CreateImage() || (d.image->byte_order != LSBFirst && d.directPixels))
+    d.directPixels = false;
   if (!d.image) {
     Close();
     return false;
@@ -339,13 +354,21 @@ void X11EditorWindow::Close() {
   d.takesKeys = false;
 }
 
-bool X11EditorWindow::IsOpen() const { return mImpl->display != nullptr; }
+bool X11EditorWindow::IsOpen() const {
+  return mImpl->display != nullptr;
+}
 
-int X11EditorWindow::ConnectionFd() const { return mImpl->display ? ConnectionNumber(mImpl->display) : -1; }
+int X11EditorWindow::ConnectionFd() const {
+  return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
+}
 
-unsigned long X11EditorWindow::WindowId() const { return mImpl->window; }
+unsigned long X11EditorWindow::WindowId() const {
+  return mImpl->window;
+}
 
-bool X11EditorWindow::UsesSharedMemory() const { return mImpl->useShm; }
+bool X11EditorWindow::UsesSharedMemory() const {
+  return mImpl->useShm;
+}
 
 void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;

@@ -82,7 +82,9 @@ tresult ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& i
   }
 }
 
-ParameterChanges::~ParameterChanges() { Clear(); }
+ParameterChanges::~ParameterChanges() {
+  Clear();
+}
 
 IParamValueQueue* ParameterChanges::getParameterData(int32 index) noexcept {
   if (index < 0 || index >= static_cast<int32>(mQueues.size())) return nullptr;
@@ -124,7 +126,9 @@ tresult HostApplication::getName(String128 name) noexcept {
 
 // ---- module ----
 
-Module::~Module() { Unload(); }
+Module::~Module() {
+  Unload();
+}
 
 std::string Module::LibraryInBundle(const std::string& bundle) {
   namespace fs = std::filesystem;
@@ -180,7 +184,9 @@ void Module::Unload() {
   }
 }
 
-void* Module::Symbol(const char* name) const noexcept { return mLib ? dlsym(mLib, name) : nullptr; }
+void* Module::Symbol(const char* name) const noexcept {
+  return mLib ? dlsym(mLib, name) : nullptr;
+}
 
 // ---- instance ----
 
@@ -196,14 +202,19 @@ bool Instance::Create(IPluginFactory* factory, std::string& error) {
     if (factory->getClassInfo(i, &info) != kResultOk) continue;
     if (std::strncmp(info.category, "Audio Module Class", sizeof info.category) != 0) continue;
     void* obj = nullptr;
-    if (factory->createInstance(info.cid, IComponent::iid.tuid(), &obj) != kResultOk || obj == nullptr) continue;
+    if (factory->createInstance(info.cid, IComponent::iid.tuid(), &obj) != kResultOk ||
+        obj == nullptr)
+      continue;
     component = static_cast<IComponent*>(obj);
     void* p = nullptr;
-    if (component->queryInterface(IAudioProcessor::iid.tuid(), &p) == kResultOk) processor = static_cast<IAudioProcessor*>(p);
+    if (component->queryInterface(IAudioProcessor::iid.tuid(), &p) == kResultOk)
+      processor = static_cast<IAudioProcessor*>(p);
     p = nullptr;
-    if (component->queryInterface(IEditController::iid.tuid(), &p) == kResultOk) controller = static_cast<IEditController*>(p);
+    if (component->queryInterface(IEditController::iid.tuid(), &p) == kResultOk)
+      controller = static_cast<IEditController*>(p);
     p = nullptr;
-    if (component->queryInterface(IUnitInfo::iid.tuid(), &p) == kResultOk) units = static_cast<IUnitInfo*>(p);
+    if (component->queryInterface(IUnitInfo::iid.tuid(), &p) == kResultOk)
+      units = static_cast<IUnitInfo*>(p);
     if (processor && controller) return true;
     error = "the audio class lacks a processor or a controller in the same object";
     Reset();
@@ -224,7 +235,9 @@ void Instance::Reset() noexcept {
   component = nullptr;
 }
 
-std::string ToUtf8(const char16* text, std::size_t max) { return vst3host::Utf16ToUtf8(text, max); }
+std::string ToUtf8(const char16* text, std::size_t max) {
+  return vst3host::Utf16ToUtf8(text, max);
+}
 
 std::u16string ToUtf16(const std::string& text) {
   std::u16string out(text.size() * 2 + 2, u'\0');

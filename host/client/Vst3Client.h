@@ -46,9 +46,13 @@ public:
   MemoryStream() = default;
   explicit MemoryStream(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
 
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
-  vst3::tresult read(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesRead) noexcept override;
-  vst3::tresult write(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesWritten) noexcept override;
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
+  vst3::tresult read(void* buffer, vst3::int32 numBytes,
+                     vst3::int32* numBytesRead) noexcept override;
+  vst3::tresult write(void* buffer, vst3::int32 numBytes,
+                      vst3::int32* numBytesWritten) noexcept override;
   vst3::tresult seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result) noexcept override;
   vst3::tresult tell(vst3::int64* pos) noexcept override;
 
@@ -65,11 +69,15 @@ private:
 class ParamValueQueue final : public HostObject<vst3::IParamValueQueue> {
 public:
   explicit ParamValueQueue(vst3::ParamID id) : mId(id) {}
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
   vst3::ParamID getParameterId() noexcept override { return mId; }
   vst3::int32 getPointCount() noexcept override { return static_cast<vst3::int32>(mPoints.size()); }
-  vst3::tresult getPoint(vst3::int32 index, vst3::int32& sampleOffset, vst3::ParamValue& value) noexcept override;
-  vst3::tresult addPoint(vst3::int32 sampleOffset, vst3::ParamValue value, vst3::int32& index) noexcept override;
+  vst3::tresult getPoint(vst3::int32 index, vst3::int32& sampleOffset,
+                         vst3::ParamValue& value) noexcept override;
+  vst3::tresult addPoint(vst3::int32 sampleOffset, vst3::ParamValue value,
+                         vst3::int32& index) noexcept override;
   void AddPoint(vst3::int32 offset, double value) { mPoints.push_back({offset, value}); }
 
 private:
@@ -88,10 +96,15 @@ public:
   ParameterChanges& operator=(const ParameterChanges&) = delete;
   ~ParameterChanges();
 
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
-  vst3::int32 getParameterCount() noexcept override { return static_cast<vst3::int32>(mQueues.size()); }
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
+  vst3::int32 getParameterCount() noexcept override {
+    return static_cast<vst3::int32>(mQueues.size());
+  }
   vst3::IParamValueQueue* getParameterData(vst3::int32 index) noexcept override;
-  vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id, vst3::int32& index) noexcept override;
+  vst3::IParamValueQueue* addParameterData(const vst3::ParamID& id,
+                                           vst3::int32& index) noexcept override;
 
   // One queue per call, also for an id already queued (hosts should not, the plug-in must cope).
   ParamValueQueue& Add(vst3::ParamID id);
@@ -105,7 +118,9 @@ private:
 class HostApplication final : public HostObject<vst3::IHostApplication> {
 public:
   explicit HostApplication(std::string name = "ortel-host") : mName(std::move(name)) {}
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
   vst3::tresult getName(vst3::String128 name) noexcept override;
   vst3::tresult createInstance(vst3::TUID, vst3::TUID, void** obj) noexcept override {
     if (obj) *obj = nullptr;

@@ -54,8 +54,7 @@ struct Uid {
     Uid u{};
     const uint32 words[4] = {l1, l2, l3, l4};
     for (int w = 0; w < 4; ++w)
-      for (int b = 0; b < 4; ++b)
-        u.bytes[w * 4 + b] = static_cast<uint8>(words[w] >> (24 - 8 * b));
+      for (int b = 0; b < 4; ++b) u.bytes[w * 4 + b] = static_cast<uint8>(words[w] >> (24 - 8 * b));
     return u;
   }
 

@@ -5,57 +5,52 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-  // volatile keeps the arithmetic at run time, under the current mode.
-  double halve_smallest_normal()
-  {
-    volatile double tiny = std::numeric_limits<double>::min();
-    volatile double half = 0.5;
-    return tiny * half;
-  }
-
-  double add_subnormal_to_zero()
-  {
-    volatile double subnormal = std::numeric_limits<double>::denorm_min() * 8;
-    volatile double zero = 0.0;
-    return subnormal + zero;
-  }
-
-  TEST(DenormalGuard, FlushesSubnormalsOnlyWhileInScope)
-  {
-#ifndef ORTEL_DENORMAL_GUARD_MXCSR
-    GTEST_SKIP() << "no MXCSR on this target";
-#else
-    ASSERT_EQ(std::fpclassify(halve_smallest_normal()), FP_SUBNORMAL);
-    {
-      Ortel::DenormalGuard guard;
-      EXPECT_EQ(halve_smallest_normal(), 0.0);   // flush to zero
-      EXPECT_EQ(add_subnormal_to_zero(), 0.0);   // denormals are zero
-      {
-        Ortel::DenormalGuard nested;
-        EXPECT_EQ(halve_smallest_normal(), 0.0);
-      }
-      EXPECT_EQ(halve_smallest_normal(), 0.0);   // the nested guard restored "on"
-    }
-    EXPECT_EQ(std::fpclassify(halve_smallest_normal()), FP_SUBNORMAL);
-    EXPECT_EQ(std::fpclassify(add_subnormal_to_zero()), FP_SUBNORMAL);
-#endif
-  }
-
-  TEST(DenormalGuard, RestoresTheTwoFlagsAsTheyWere)
-  {
-#ifndef ORTEL_DENORMAL_GUARD_MXCSR
-    GTEST_SKIP() << "no MXCSR on this target";
-#else
-    const unsigned int original = _mm_getcsr();
-    _mm_setcsr((original & ~Ortel::DenormalGuard::mask) | Ortel::DenormalGuard::flush_to_zero);
-    {
-      Ortel::DenormalGuard guard;
-      EXPECT_EQ(_mm_getcsr() & Ortel::DenormalGuard::mask, Ortel::DenormalGuard::mask);
-    }
-    EXPECT_EQ(_mm_getcsr() & Ortel::DenormalGuard::mask, Ortel::DenormalGuard::flush_to_zero);
-    _mm_setcsr(original);
-#endif
-  }
+namespace {
+// volatile keeps the arithmetic at run time, under the current mode.
+double halve_smallest_normal() {
+  volatile double tiny = std::numeric_limits<double>::min();
+  volatile double half = 0.5;
+  return tiny * half;
 }
+
+double add_subnormal_to_zero() {
+  volatile double subnormal = std::numeric_limits<double>::denorm_min() * 8;
+  volatile double zero = 0.0;
+  return subnormal + zero;
+}
+
+TEST(DenormalGuard, FlushesSubnormalsOnlyWhileInScope) {
+#ifndef ORTEL_DENORMAL_GUARD_MXCSR
+  GTEST_SKIP() << "no MXCSR on this target";
+#else
+  ASSERT_EQ(std::fpclassify(halve_smallest_normal()), FP_SUBNORMAL);
+  {
+    Ortel::DenormalGuard guard;
+    EXPECT_EQ(halve_smallest_normal(), 0.0);  // flush to zero
+    EXPECT_EQ(add_subnormal_to_zero(), 0.0);  // denormals are zero
+    {
+      Ortel::DenormalGuard nested;
+      EXPECT_EQ(halve_smallest_normal(), 0.0);
+    }
+    EXPECT_EQ(halve_smallest_normal(), 0.0);  // the nested guard restored "on"
+  }
+  EXPECT_EQ(std::fpclassify(halve_smallest_normal()), FP_SUBNORMAL);
+  EXPECT_EQ(std::fpclassify(add_subnormal_to_zero()), FP_SUBNORMAL);
+#endif
+}
+
+TEST(DenormalGuard, RestoresTheTwoFlagsAsTheyWere) {
+#ifndef ORTEL_DENORMAL_GUARD_MXCSR
+  GTEST_SKIP() << "no MXCSR on this target";
+#else
+  const unsigned int original = _mm_getcsr();
+  _mm_setcsr((original & ~Ortel::DenormalGuard::mask) | Ortel::DenormalGuard::flush_to_zero);
+  {
+    Ortel::DenormalGuard guard;
+    EXPECT_EQ(_mm_getcsr() & Ortel::DenormalGuard::mask, Ortel::DenormalGuard::mask);
+  }
+  EXPECT_EQ(_mm_getcsr() & Ortel::DenormalGuard::mask, Ortel::DenormalGuard::flush_to_zero);
+  _mm_setcsr(original);
+#endif
+}
+}  // namespace

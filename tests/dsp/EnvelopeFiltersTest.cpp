@@ -12,225 +12,203 @@
 #include <stdexcept>
 #include <string>
 
-namespace
-{
-  using OrtelTest::Harness;
-  using OrtelTest::Signal;
+namespace {
+using OrtelTest::Harness;
+using OrtelTest::Signal;
 
-  Signal noise(std::size_t length, uint64_t seed, double scale)
-  {
-    Signal out(length);
-    for(double& x : out)
-    {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      x = scale * (static_cast<double>(seed >> 11) * 0x1.0p-53 * 2 - 1);
-    }
-    return out;
+Signal noise(std::size_t length, uint64_t seed, double scale) {
+  Signal out(length);
+  for (double& x : out) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    x = scale * (static_cast<double>(seed >> 11) * 0x1.0p-53 * 2 - 1);
   }
+  return out;
+}
 
-  std::string out_of_range_message(const std::function<void()>& f)
-  {
-    try
-    {
-      f();
-    }
-    catch(const std::out_of_range& e)
-    {
-      return e.what();
-    }
-    return "(no exception)";
+std::string out_of_range_message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::out_of_range& e) {
+    return e.what();
   }
+  return "(no exception)";
+}
 
-  Signal power_reference(const Signal& x, double m, double y = 0)
-  {
-    Signal out;
-    for(double v : x)
-    {
-      y = ((1 - m) * v) * v + m * y;
-      out.push_back(y);
-    }
-    return out;
+Signal power_reference(const Signal& x, double m, double y = 0) {
+  Signal out;
+  for (double v : x) {
+    y = ((1 - m) * v) * v + m * y;
+    out.push_back(y);
   }
+  return out;
+}
 
-  Signal attack_release_reference(const Signal& x, double a, double r, double y = 0)
-  {
-    Signal out;
-    for(double v : x)
-    {
-      const double k = y > v ? r : a;
-      y = (1 - k) * v + k * y;
-      out.push_back(y);
-    }
-    return out;
+Signal attack_release_reference(const Signal& x, double a, double r, double y = 0) {
+  Signal out;
+  for (double v : x) {
+    const double k = y > v ? r : a;
+    y = (1 - k) * v + k * y;
+    out.push_back(y);
   }
+  return out;
+}
 
-  TEST(PowerFilter, DefaultGivesThePlainSquare)
-  {
+TEST(PowerFilter, DefaultGivesThePlainSquare) {
+  Ortel::PowerFilter power(1);
+  EXPECT_EQ(power.get_memory_factor(), 0.0);
+  const Signal input{0.5, -3, 1e-3, 7, -0.1};
+  Signal squares;
+  for (double x : input) {
+    squares.push_back(x * x);
+  }
+  EXPECT_EQ(OrtelTest::run_mono(power, input, {2, 3}), squares);
+}
+
+TEST(PowerFilter, ContinuesAcrossBlocksAsIfTheyWereOne) {
+  Ortel::PowerFilter power(1);
+  power.set_memory_factor(0.5);
+  const Signal ones(8, 1.0);
+  const Signal out = OrtelTest::run_mono(power, ones, {1, 2, 0, 5});
+  EXPECT_EQ(out, (Signal{0.5, 0.75, 0.875, 0.9375, 0.96875, 0.984375, 0.9921875, 0.99609375}));
+}
+
+TEST(PowerFilter, EvaluatesTheFormulaInItsOwnGrouping) {
+  const double m = 0.3;
+  const Signal input = noise(4000, 7, 3.0);
+  const Signal expected = power_reference(input, m);
+  // The data must tell the grouping apart from (1 - m) * (x * x).
+  int regroupings_differ = 0;
+  for (double x : input) {
+    regroupings_differ += ((1 - m) * x) * x != (1 - m) * (x * x);
+  }
+  ASSERT_GT(regroupings_differ, 100);
+
+  for (const std::vector<int64_t>& blocks :
+       {std::vector<int64_t>{4000}, std::vector<int64_t>{1, 999, 512, 256, 2232}}) {
     Ortel::PowerFilter power(1);
-    EXPECT_EQ(power.get_memory_factor(), 0.0);
-    const Signal input{0.5, -3, 1e-3, 7, -0.1};
-    Signal squares;
-    for(double x : input)
-    {
-      squares.push_back(x * x);
-    }
-    EXPECT_EQ(OrtelTest::run_mono(power, input, {2, 3}), squares);
-  }
-
-  TEST(PowerFilter, ContinuesAcrossBlocksAsIfTheyWereOne)
-  {
-    Ortel::PowerFilter power(1);
-    power.set_memory_factor(0.5);
-    const Signal ones(8, 1.0);
-    const Signal out = OrtelTest::run_mono(power, ones, {1, 2, 0, 5});
-    EXPECT_EQ(out, (Signal{0.5, 0.75, 0.875, 0.9375, 0.96875, 0.984375, 0.9921875, 0.99609375}));
-  }
-
-  TEST(PowerFilter, EvaluatesTheFormulaInItsOwnGrouping)
-  {
-    const double m = 0.3;
-    const Signal input = noise(4000, 7, 3.0);
-    const Signal expected = power_reference(input, m);
-    // The data must tell the grouping apart from (1 - m) * (x * x).
-    int regroupings_differ = 0;
-    for(double x : input)
-    {
-      regroupings_differ += ((1 - m) * x) * x != (1 - m) * (x * x);
-    }
-    ASSERT_GT(regroupings_differ, 100);
-
-    for(const std::vector<int64_t>& blocks : {std::vector<int64_t>{4000}, std::vector<int64_t>{1, 999, 512, 256, 2232}})
-    {
-      Ortel::PowerFilter power(1);
-      power.set_memory_factor(m);
-      Harness harness(power, 1, 1);
-      EXPECT_EQ(harness.run({input}, blocks)[0], expected);
-    }
-  }
-
-  TEST(PowerFilter, ChannelsAreIndependent)
-  {
-    Ortel::PowerFilter power(2);
-    power.set_memory_factor(0.25);
-    Harness harness(power, 2, 2);
-    const Signal left = noise(100, 1, 1.0);
-    const Signal right = noise(100, 2, 2.0);
-    const auto out = harness.run({left, right}, {60, 40});
-    EXPECT_EQ(out[0], power_reference(left, 0.25));
-    EXPECT_EQ(out[1], power_reference(right, 0.25));
-  }
-
-  TEST(PowerFilter, RateChangeClearsTheHistoryButASetterDoesNot)
-  {
-    Ortel::PowerFilter power(1);
-    power.set_memory_factor(0.5);
+    power.set_memory_factor(m);
     Harness harness(power, 1, 1);
-    EXPECT_EQ(harness.run({{1, 1}}, {2})[0], (Signal{0.5, 0.75}));
-    power.set_memory_factor(0.25);
-    EXPECT_EQ(harness.step({1}), Signal{0.75 * 1 + 0.25 * 0.75});
-    power.set_input_sampling_rate(OrtelTest::test_rate);
-    EXPECT_EQ(harness.step({1}), Signal{0.75});
-  }
-
-  TEST(PowerFilter, RejectsMemoryFactorsOutsideZeroToOneExclusive)
-  {
-    Ortel::PowerFilter power(1);
-    power.set_memory_factor(0.5);
-    for(const double bad : {1.0, 1.5, -0.001, -std::numeric_limits<double>::infinity(), std::nan("")})
-    {
-      EXPECT_EQ(out_of_range_message([&] { power.set_memory_factor(bad); }),
-                "Memory factor must be a positive value less than 1 (so that it doesn't diverge)")
-          << bad;
-      EXPECT_EQ(power.get_memory_factor(), 0.5);
-    }
-    EXPECT_EQ(OrtelTest::run_mono(power, {1, 1}, {2}), (Signal{0.5, 0.75}));
-    EXPECT_NO_THROW(power.set_memory_factor(0.999999));
-    EXPECT_NO_THROW(power.set_memory_factor(0));
-  }
-
-  TEST(AttackReleaseFilter, FreshFilterHoldsItsZeroStart)
-  {
-    Ortel::AttackReleaseFilter smoother(1);
-    EXPECT_EQ(smoother.get_attack_factor(), 1.0);
-    EXPECT_EQ(smoother.get_release_factor(), 1.0);
-    EXPECT_EQ(OrtelTest::run_mono(smoother, {1, 5, -3, 1e10, 0.5}, {2, 3}), Signal(5, 0.0));
-  }
-
-  struct SmootherCase
-  {
-    double attack;
-    double release;
-    Signal input;
-    Signal expected;
-  };
-
-  class SmootherValues : public testing::TestWithParam<SmootherCase>
-  {
-  };
-
-  TEST_P(SmootherValues, FollowTheFactorOfTheDirection)
-  {
-    const SmootherCase& c = GetParam();
-    Ortel::AttackReleaseFilter smoother(1);
-    smoother.set_attack_factor(c.attack);
-    smoother.set_release_factor(c.release);
-    EXPECT_EQ(OrtelTest::run_mono(smoother, c.input, {1, static_cast<int64_t>(c.input.size()) - 1}), c.expected);
-  }
-
-  INSTANTIATE_TEST_SUITE_P(AttackReleaseFilter, SmootherValues,
-      testing::Values(SmootherCase{0, 0.5, {1, 1, 0, 0}, {1, 1, 0.5, 0.25}}, SmootherCase{0.5, 0, {1, 1, 0}, {0.5, 0.75, 0}},
-                      // Factors above 1 are accepted; the recursion then diverges.
-                      SmootherCase{2, 0, {1, 1, 1}, {-1, -3, -7}}));
-
-  TEST(AttackReleaseFilter, InputEqualToThePreviousOutputTakesTheAttackFactor)
-  {
-    const double a = 0.1;
-    const double r = 0.3;
-    const double first = (1 - a) * 0.1 + a * 0.0;
-    const double attacked = (1 - a) * first + a * first;
-    ASSERT_NE(attacked, (1 - r) * first + r * first);  // the two factors must be told apart here
-    Ortel::AttackReleaseFilter smoother(1);
-    smoother.set_attack_factor(a);
-    smoother.set_release_factor(r);
-    EXPECT_EQ(OrtelTest::run_mono(smoother, {0.1, first}, {2}), (Signal{first, attacked}));
-  }
-
-  TEST(AttackReleaseFilter, MatchesTheFormulaAcrossBlocks)
-  {
-    const Signal input = noise(5000, 11, 1.0);
-    const Signal expected = attack_release_reference(input, 0.9, 0.995);
-    Ortel::AttackReleaseFilter smoother(1);
-    smoother.set_attack_factor(0.9);
-    smoother.set_release_factor(0.995);
-    Harness harness(smoother, 1, 1);
-    EXPECT_EQ(harness.run({input}, {17, 2048, 1, 1000, 1934})[0], expected);
-  }
-
-  TEST(AttackReleaseFilter, RateChangeClearsTheHistory)
-  {
-    Ortel::AttackReleaseFilter smoother(1);
-    smoother.set_attack_factor(0.5);
-    smoother.set_release_factor(0.5);
-    Harness harness(smoother, 1, 1);
-    EXPECT_EQ(harness.run({{1, 1}}, {2})[0], (Signal{0.5, 0.75}));
-    smoother.set_output_sampling_rate(OrtelTest::test_rate);
-    EXPECT_EQ(harness.step({1}), Signal{0.5});
-  }
-
-  TEST(AttackReleaseFilter, RejectsNegativeFactorsAndKeepsTheOldOnes)
-  {
-    Ortel::AttackReleaseFilter smoother(1);
-    smoother.set_attack_factor(0.5);
-    smoother.set_release_factor(0.25);
-    for(const double bad : {-0.001, -std::numeric_limits<double>::infinity(), std::nan("")})
-    {
-      EXPECT_EQ(out_of_range_message([&] { smoother.set_attack_factor(bad); }), "Attack factor must be positive value") << bad;
-      EXPECT_EQ(out_of_range_message([&] { smoother.set_release_factor(bad); }), "Release factor must be positive value") << bad;
-    }
-    EXPECT_EQ(smoother.get_attack_factor(), 0.5);
-    EXPECT_EQ(smoother.get_release_factor(), 0.25);
-    EXPECT_EQ(OrtelTest::run_mono(smoother, {1, 0}, {2}), (Signal{0.5, 0.125}));
-    EXPECT_NO_THROW(smoother.set_attack_factor(0));
-    EXPECT_NO_THROW(smoother.set_release_factor(0));
+    EXPECT_EQ(harness.run({input}, blocks)[0], expected);
   }
 }
+
+TEST(PowerFilter, ChannelsAreIndependent) {
+  Ortel::PowerFilter power(2);
+  power.set_memory_factor(0.25);
+  Harness harness(power, 2, 2);
+  const Signal left = noise(100, 1, 1.0);
+  const Signal right = noise(100, 2, 2.0);
+  const auto out = harness.run({left, right}, {60, 40});
+  EXPECT_EQ(out[0], power_reference(left, 0.25));
+  EXPECT_EQ(out[1], power_reference(right, 0.25));
+}
+
+TEST(PowerFilter, RateChangeClearsTheHistoryButASetterDoesNot) {
+  Ortel::PowerFilter power(1);
+  power.set_memory_factor(0.5);
+  Harness harness(power, 1, 1);
+  EXPECT_EQ(harness.run({{1, 1}}, {2})[0], (Signal{0.5, 0.75}));
+  power.set_memory_factor(0.25);
+  EXPECT_EQ(harness.step({1}), Signal{0.75 * 1 + 0.25 * 0.75});
+  power.set_input_sampling_rate(OrtelTest::test_rate);
+  EXPECT_EQ(harness.step({1}), Signal{0.75});
+}
+
+TEST(PowerFilter, RejectsMemoryFactorsOutsideZeroToOneExclusive) {
+  Ortel::PowerFilter power(1);
+  power.set_memory_factor(0.5);
+  for (const double bad :
+       {1.0, 1.5, -0.001, -std::numeric_limits<double>::infinity(), std::nan("")}) {
+    EXPECT_EQ(out_of_range_message([&] { power.set_memory_factor(bad); }),
+              "Memory factor must be a positive value less than 1 (so that it doesn't diverge)")
+        << bad;
+    EXPECT_EQ(power.get_memory_factor(), 0.5);
+  }
+  EXPECT_EQ(OrtelTest::run_mono(power, {1, 1}, {2}), (Signal{0.5, 0.75}));
+  EXPECT_NO_THROW(power.set_memory_factor(0.999999));
+  EXPECT_NO_THROW(power.set_memory_factor(0));
+}
+
+TEST(AttackReleaseFilter, FreshFilterHoldsItsZeroStart) {
+  Ortel::AttackReleaseFilter smoother(1);
+  EXPECT_EQ(smoother.get_attack_factor(), 1.0);
+  EXPECT_EQ(smoother.get_release_factor(), 1.0);
+  EXPECT_EQ(OrtelTest::run_mono(smoother, {1, 5, -3, 1e10, 0.5}, {2, 3}), Signal(5, 0.0));
+}
+
+struct SmootherCase {
+  double attack;
+  double release;
+  Signal input;
+  Signal expected;
+};
+
+class SmootherValues : public testing::TestWithParam<SmootherCase> {};
+
+TEST_P(SmootherValues, FollowTheFactorOfTheDirection) {
+  const SmootherCase& c = GetParam();
+  Ortel::AttackReleaseFilter smoother(1);
+  smoother.set_attack_factor(c.attack);
+  smoother.set_release_factor(c.release);
+  EXPECT_EQ(OrtelTest::run_mono(smoother, c.input, {1, static_cast<int64_t>(c.input.size()) - 1}),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AttackReleaseFilter, SmootherValues,
+    testing::Values(SmootherCase{0, 0.5, {1, 1, 0, 0}, {1, 1, 0.5, 0.25}},
+                    SmootherCase{0.5, 0, {1, 1, 0}, {0.5, 0.75, 0}},
+                    // Factors above 1 are accepted; the recursion then diverges.
+                    SmootherCase{2, 0, {1, 1, 1}, {-1, -3, -7}}));
+
+TEST(AttackReleaseFilter, InputEqualToThePreviousOutputTakesTheAttackFactor) {
+  const double a = 0.1;
+  const double r = 0.3;
+  const double first = (1 - a) * 0.1 + a * 0.0;
+  const double attacked = (1 - a) * first + a * first;
+  ASSERT_NE(attacked, (1 - r) * first + r * first);  // the two factors must be told apart here
+  Ortel::AttackReleaseFilter smoother(1);
+  smoother.set_attack_factor(a);
+  smoother.set_release_factor(r);
+  EXPECT_EQ(OrtelTest::run_mono(smoother, {0.1, first}, {2}), (Signal{first, attacked}));
+}
+
+TEST(AttackReleaseFilter, MatchesTheFormulaAcrossBlocks) {
+  const Signal input = noise(5000, 11, 1.0);
+  const Signal expected = attack_release_reference(input, 0.9, 0.995);
+  Ortel::AttackReleaseFilter smoother(1);
+  smoother.set_attack_factor(0.9);
+  smoother.set_release_factor(0.995);
+  Harness harness(smoother, 1, 1);
+  EXPECT_EQ(harness.run({input}, {17, 2048, 1, 1000, 1934})[0], expected);
+}
+
+TEST(AttackReleaseFilter, RateChangeClearsTheHistory) {
+  Ortel::AttackReleaseFilter smoother(1);
+  smoother.set_attack_factor(0.5);
+  smoother.set_release_factor(0.5);
+  Harness harness(smoother, 1, 1);
+  EXPECT_EQ(harness.run({{1, 1}}, {2})[0], (Signal{0.5, 0.75}));
+  smoother.set_output_sampling_rate(OrtelTest::test_rate);
+  EXPECT_EQ(harness.step({1}), Signal{0.5});
+}
+
+TEST(AttackReleaseFilter, RejectsNegativeFactorsAndKeepsTheOldOnes) {
+  Ortel::AttackReleaseFilter smoother(1);
+  smoother.set_attack_factor(0.5);
+  smoother.set_release_factor(0.25);
+  for (const double bad : {-0.001, -std::numeric_limits<double>::infinity(), std::nan("")}) {
+    EXPECT_EQ(out_of_range_message([&] { smoother.set_attack_factor(bad); }),
+              "Attack factor must be positive value")
+        << bad;
+    EXPECT_EQ(out_of_range_message([&] { smoother.set_release_factor(bad); }),
+              "Release factor must be positive value")
+        << bad;
+  }
+  EXPECT_EQ(smoother.get_attack_factor(), 0.5);
+  EXPECT_EQ(smoother.get_release_factor(), 0.25);
+  EXPECT_EQ(OrtelTest::run_mono(smoother, {1, 0}, {2}), (Signal{0.5, 0.125}));
+  EXPECT_NO_THROW(smoother.set_attack_factor(0));
+  EXPECT_NO_THROW(smoother.set_release_factor(0));
+}
+}  // namespace

@@ -12,187 +12,175 @@
 #include <stdexcept>
 #include <string>
 
-namespace
-{
-  using OrtelTest::Harness;
-  using OrtelTest::Signal;
+namespace {
+using OrtelTest::Harness;
+using OrtelTest::Signal;
 
-  constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
-  /// Table entry k of the curve, straight from the formula.
-  double curve(int64_t k, double ratio, double softness)
-  {
-    if(k == 0)
-    {
-      return 1.0;
-    }
-    const double level = 10 * std::log10(static_cast<double>(k) * 0.015625);
-    const double knee = std::sqrt(level * level + softness);
-    return std::pow(10.0, (((knee + level) / -40) * (ratio - 1)) / ratio);
+/// Table entry k of the curve, straight from the formula.
+double curve(int64_t k, double ratio, double softness) {
+  if (k == 0) {
+    return 1.0;
   }
+  const double level = 10 * std::log10(static_cast<double>(k) * 0.015625);
+  const double knee = std::sqrt(level * level + softness);
+  return std::pow(10.0, (((knee + level) / -40) * (ratio - 1)) / ratio);
+}
 
-  class Table : public Ortel::GainCompressorFilter
-  {
-  public:
-    using GainCompressorFilter::GainCompressorFilter;
-    using GainCompressorFilter::gain_table;
-  };
+class Table : public Ortel::GainCompressorFilter {
+public:
+  using GainCompressorFilter::gain_table;
+  using GainCompressorFilter::GainCompressorFilter;
+};
 
-  class GainComputer : public testing::Test
-  {
-  protected:
-    Table computer{1};
-    Harness harness{computer, 1, 1};
+class GainComputer : public testing::Test {
+protected:
+  Table computer{1};
+  Harness harness{computer, 1, 1};
 
-    Signal gains(const Signal& powers) { return harness.run({powers}, {static_cast<int64_t>(powers.size())})[0]; }
-  };
-
-  const Signal probe_powers{0, 1e-9, 0.5, 1, 10, 2047.98, 2048, 1e9, inf, -inf, std::nan(""), -1, -0.001};
-
-  TEST_F(GainComputer, FreshOrRatioOneGivesUnityForAnyInput)
-  {
-    EXPECT_EQ(gains(probe_powers), Signal(probe_powers.size(), 1.0));
-    computer.set_threshold_factor(0.001);
-    computer.set_softness_factor(30);
-    EXPECT_EQ(gains(probe_powers), Signal(probe_powers.size(), 1.0));
+  Signal gains(const Signal& powers) {
+    return harness.run({powers}, {static_cast<int64_t>(powers.size())})[0];
   }
+};
 
-  TEST_F(GainComputer, TableHoldsTheListedGains)
-  {
-    computer.set_ratio_factor(2);
-    EXPECT_EQ(gains({1, 10, 100}), (Signal{0.9997122182804811, 0.5623412442629531, 0.3162277432624233}));
-    ASSERT_EQ(computer.gain_table.size(), 131072u);
-    EXPECT_EQ(computer.gain_table[64], 0.9997122182804811);
-    EXPECT_EQ(computer.gain_table[640], 0.5623412442629531);
-    EXPECT_EQ(computer.gain_table[6400], 0.3162277432624233);
-    for(const int64_t k : {int64_t{0}, int64_t{1}, int64_t{63}, int64_t{65}, int64_t{100000}, int64_t{131071}})
-    {
-      EXPECT_EQ(computer.gain_table[static_cast<std::size_t>(k)], curve(k, 2, 0.0001)) << k;
-    }
-  }
+const Signal probe_powers{0,   1e-9, 0.5,          1,  10,    2047.98, 2048, 1e9,
+                          inf, -inf, std::nan(""), -1, -0.001};
 
-  TEST_F(GainComputer, ZeroPowerGivesUnityForEveryCurve)
-  {
-    for(const double ratio : {1.5, 4.0, 100.0})
-    {
-      for(const double softness : {0.0001, 1.0, 1000.0})
-      {
-        computer.set_ratio_factor(ratio);
-        computer.set_softness_factor(softness);
-        EXPECT_EQ(gains({0})[0], 1.0) << ratio << " " << softness;
-        EXPECT_EQ(gains({1})[0], curve(64, ratio, softness)) << ratio << " " << softness;
-      }
-    }
-  }
+TEST_F(GainComputer, FreshOrRatioOneGivesUnityForAnyInput) {
+  EXPECT_EQ(gains(probe_powers), Signal(probe_powers.size(), 1.0));
+  computer.set_threshold_factor(0.001);
+  computer.set_softness_factor(30);
+  EXPECT_EQ(gains(probe_powers), Signal(probe_powers.size(), 1.0));
+}
 
-  struct Lookup
-  {
-    double power;
-    int64_t entry;
-  };
-
-  class TableBounds : public testing::TestWithParam<Lookup>
-  {
-  };
-
-  TEST_P(TableBounds, SelectsTheTruncatedEntryOrTheLastOne)
-  {
-    const Lookup& l = GetParam();
-    Ortel::GainCompressorFilter computer(1);
-    computer.set_ratio_factor(2);
-    ASSERT_NE(curve(131070, 2, 0.0001), curve(131071, 2, 0.0001));
-    ASSERT_NE(curve(0, 2, 0.0001), curve(1, 2, 0.0001));
-    EXPECT_EQ(OrtelTest::run_mono(computer, {l.power}, {1})[0], curve(l.entry, 2, 0.0001)) << l.power;
-  }
-
-  INSTANTIATE_TEST_SUITE_P(GainCompressorFilter, TableBounds,
-      testing::Values(Lookup{2047.98, 131070}, Lookup{2048, 131071}, Lookup{1e9, 131071}, Lookup{1e300, 131071},
-                      Lookup{inf, 131071}, Lookup{std::nan(""), 131071}, Lookup{-1, 131071}, Lookup{-inf, 131071},
-                      Lookup{-1.0 / 64, 131071}, Lookup{-0.001, 0}, Lookup{-0.0, 0}, Lookup{0.015625, 1},
-                      Lookup{0.0156249, 0}, Lookup{1.0 / 64 * 63.999, 63}));
-
-  TEST_F(GainComputer, ThresholdScalesTheLookupWithoutRebuilding)
-  {
-    computer.set_ratio_factor(2);
-    const double* storage = computer.gain_table.data();
-    const Signal before(computer.gain_table.begin(), computer.gain_table.end());
-    computer.set_threshold_factor(0.5);
-    EXPECT_EQ(computer.get_threshold_reciprocal(), 2.0);
-    EXPECT_EQ(gains({1, 0.5})[0], curve(128, 2, 0.0001));
-    EXPECT_EQ(gains({0.5})[0], 0.9997122182804811);
-    EXPECT_EQ(computer.gain_table.data(), storage);
-    EXPECT_EQ(Signal(computer.gain_table.begin(), computer.gain_table.end()), before);
-  }
-
-  TEST_F(GainComputer, RebuildsInThe131072EntriesReservedAtConstruction)
-  {
-    EXPECT_EQ(computer.gain_table.capacity(), 131072u);
-    const double* storage = computer.gain_table.data();
-    computer.set_ratio_factor(3);
-    computer.set_softness_factor(2);
-    EXPECT_EQ(computer.gain_table.data(), storage);
-    EXPECT_EQ(computer.gain_table.size(), 131072u);
-    EXPECT_EQ(computer.gain_table.capacity(), 131072u);
-    EXPECT_EQ(computer.gain_table[5000], curve(5000, 3, 2));
-  }
-
-  std::string out_of_range_message(const std::function<void()>& f)
-  {
-    try
-    {
-      f();
-    }
-    catch(const std::out_of_range& e)
-    {
-      return e.what();
-    }
-    return "(no exception)";
-  }
-
-  TEST_F(GainComputer, RejectedSettingsChangeNeitherCurveNorThreshold)
-  {
-    computer.set_ratio_factor(4);
-    computer.set_softness_factor(0.5);
-    computer.set_threshold_factor(0.1);
-    const Signal powers{0.05, 0.1, 1, 30};
-    const Signal reference = gains(powers);
-    const Signal table(computer.gain_table.begin(), computer.gain_table.end());
-    const double nan = std::nan("");
-    for(const double bad : {0.999, 0.0, -3.0, nan})
-    {
-      EXPECT_EQ(out_of_range_message([&] { computer.set_ratio_factor(bad); }), "Ratio factor must be higher than or equal to 1") << bad;
-    }
-    for(const double bad : {0.0, -0.0, -1.0, nan})
-    {
-      EXPECT_EQ(out_of_range_message([&] { computer.set_softness_factor(bad); }), "Softness factor must be strictly positive value") << bad;
-      EXPECT_EQ(out_of_range_message([&] { computer.set_threshold_factor(bad); }), "Threshold factor must be strictly positive value") << bad;
-    }
-    EXPECT_EQ(computer.get_ratio(), 4.0);
-    EXPECT_EQ(computer.get_softness(), 0.5);
-    EXPECT_EQ(computer.get_threshold_reciprocal(), 1 / 0.1);
-    EXPECT_EQ(Signal(computer.gain_table.begin(), computer.gain_table.end()), table);
-    EXPECT_EQ(gains(powers), reference);
-    EXPECT_NO_THROW(computer.set_ratio_factor(1));
-  }
-
-  TEST(GainCompressorFilter, EveryChannelUsesTheSameCurve)
-  {
-    Ortel::GainCompressorFilter stereo(2);
-    stereo.set_ratio_factor(2);
-    Harness two(stereo, 2, 2);
-    const auto out = two.run({{1, 0}, {100, 10}}, {2});
-    EXPECT_EQ(out[0], (Signal{0.9997122182804811, 1.0}));
-    EXPECT_EQ(out[1], (Signal{0.3162277432624233, 0.5623412442629531}));
-  }
-
-  TEST(ApplyGainFilter, MultipliesEachChannelsGainAndSignal)
-  {
-    Ortel::ApplyGainFilter apply(2);
-    EXPECT_EQ(apply.get_output_history(), 1);
-    Harness harness(apply, 4, 2);
-    const Signal signal{-0.8, 0.3, 1e-310, -7};
-    const auto out = harness.run({{0.5, 0.5, 1, 1}, signal, {1, 1, 1, 1}, {2, 3, 4, 5}}, {1, 3});
-    EXPECT_EQ(out[0], (Signal{-0.4, 0.15, 1e-310, -7}));
-    EXPECT_EQ(out[1], (Signal{2, 3, 4, 5}));
+TEST_F(GainComputer, TableHoldsTheListedGains) {
+  computer.set_ratio_factor(2);
+  EXPECT_EQ(gains({1, 10, 100}),
+            (Signal{0.9997122182804811, 0.5623412442629531, 0.3162277432624233}));
+  ASSERT_EQ(computer.gain_table.size(), 131072u);
+  EXPECT_EQ(computer.gain_table[64], 0.9997122182804811);
+  EXPECT_EQ(computer.gain_table[640], 0.5623412442629531);
+  EXPECT_EQ(computer.gain_table[6400], 0.3162277432624233);
+  for (const int64_t k :
+       {int64_t{0}, int64_t{1}, int64_t{63}, int64_t{65}, int64_t{100000}, int64_t{131071}}) {
+    EXPECT_EQ(computer.gain_table[static_cast<std::size_t>(k)], curve(k, 2, 0.0001)) << k;
   }
 }
+
+TEST_F(GainComputer, ZeroPowerGivesUnityForEveryCurve) {
+  for (const double ratio : {1.5, 4.0, 100.0}) {
+    for (const double softness : {0.0001, 1.0, 1000.0}) {
+      computer.set_ratio_factor(ratio);
+      computer.set_softness_factor(softness);
+      EXPECT_EQ(gains({0})[0], 1.0) << ratio << " " << softness;
+      EXPECT_EQ(gains({1})[0], curve(64, ratio, softness)) << ratio << " " << softness;
+    }
+  }
+}
+
+struct Lookup {
+  double power;
+  int64_t entry;
+};
+
+class TableBounds : public testing::TestWithParam<Lookup> {};
+
+TEST_P(TableBounds, SelectsTheTruncatedEntryOrTheLastOne) {
+  const Lookup& l = GetParam();
+  Ortel::GainCompressorFilter computer(1);
+  computer.set_ratio_factor(2);
+  ASSERT_NE(curve(131070, 2, 0.0001), curve(131071, 2, 0.0001));
+  ASSERT_NE(curve(0, 2, 0.0001), curve(1, 2, 0.0001));
+  EXPECT_EQ(OrtelTest::run_mono(computer, {l.power}, {1})[0], curve(l.entry, 2, 0.0001)) << l.power;
+}
+
+INSTANTIATE_TEST_SUITE_P(GainCompressorFilter, TableBounds,
+                         testing::Values(Lookup{2047.98, 131070}, Lookup{2048, 131071},
+                                         Lookup{1e9, 131071}, Lookup{1e300, 131071},
+                                         Lookup{inf, 131071}, Lookup{std::nan(""), 131071},
+                                         Lookup{-1, 131071}, Lookup{-inf, 131071},
+                                         Lookup{-1.0 / 64, 131071}, Lookup{-0.001, 0},
+                                         Lookup{-0.0, 0}, Lookup{0.015625, 1}, Lookup{0.0156249, 0},
+                                         Lookup{1.0 / 64 * 63.999, 63}));
+
+TEST_F(GainComputer, ThresholdScalesTheLookupWithoutRebuilding) {
+  computer.set_ratio_factor(2);
+  const double* storage = computer.gain_table.data();
+  const Signal before(computer.gain_table.begin(), computer.gain_table.end());
+  computer.set_threshold_factor(0.5);
+  EXPECT_EQ(computer.get_threshold_reciprocal(), 2.0);
+  EXPECT_EQ(gains({1, 0.5})[0], curve(128, 2, 0.0001));
+  EXPECT_EQ(gains({0.5})[0], 0.9997122182804811);
+  EXPECT_EQ(computer.gain_table.data(), storage);
+  EXPECT_EQ(Signal(computer.gain_table.begin(), computer.gain_table.end()), before);
+}
+
+TEST_F(GainComputer, RebuildsInThe131072EntriesReservedAtConstruction) {
+  EXPECT_EQ(computer.gain_table.capacity(), 131072u);
+  const double* storage = computer.gain_table.data();
+  computer.set_ratio_factor(3);
+  computer.set_softness_factor(2);
+  EXPECT_EQ(computer.gain_table.data(), storage);
+  EXPECT_EQ(computer.gain_table.size(), 131072u);
+  EXPECT_EQ(computer.gain_table.capacity(), 131072u);
+  EXPECT_EQ(computer.gain_table[5000], curve(5000, 3, 2));
+}
+
+std::string out_of_range_message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::out_of_range& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
+
+TEST_F(GainComputer, RejectedSettingsChangeNeitherCurveNorThreshold) {
+  computer.set_ratio_factor(4);
+  computer.set_softness_factor(0.5);
+  computer.set_threshold_factor(0.1);
+  const Signal powers{0.05, 0.1, 1, 30};
+  const Signal reference = gains(powers);
+  const Signal table(computer.gain_table.begin(), computer.gain_table.end());
+  const double nan = std::nan("");
+  for (const double bad : {0.999, 0.0, -3.0, nan}) {
+    EXPECT_EQ(out_of_range_message([&] { computer.set_ratio_factor(bad); }),
+              "Ratio factor must be higher than or equal to 1")
+        << bad;
+  }
+  for (const double bad : {0.0, -0.0, -1.0, nan}) {
+    EXPECT_EQ(out_of_range_message([&] { computer.set_softness_factor(bad); }),
+              "Softness factor must be strictly positive value")
+        << bad;
+    EXPECT_EQ(out_of_range_message([&] { computer.set_threshold_factor(bad); }),
+              "Threshold factor must be strictly positive value")
+        << bad;
+  }
+  EXPECT_EQ(computer.get_ratio(), 4.0);
+  EXPECT_EQ(computer.get_softness(), 0.5);
+  EXPECT_EQ(computer.get_threshold_reciprocal(), 1 / 0.1);
+  EXPECT_EQ(Signal(computer.gain_table.begin(), computer.gain_table.end()), table);
+  EXPECT_EQ(gains(powers), reference);
+  EXPECT_NO_THROW(computer.set_ratio_factor(1));
+}
+
+TEST(GainCompressorFilter, EveryChannelUsesTheSameCurve) {
+  Ortel::GainCompressorFilter stereo(2);
+  stereo.set_ratio_factor(2);
+  Harness two(stereo, 2, 2);
+  const auto out = two.run({{1, 0}, {100, 10}}, {2});
+  EXPECT_EQ(out[0], (Signal{0.9997122182804811, 1.0}));
+  EXPECT_EQ(out[1], (Signal{0.3162277432624233, 0.5623412442629531}));
+}
+
+TEST(ApplyGainFilter, MultipliesEachChannelsGainAndSignal) {
+  Ortel::ApplyGainFilter apply(2);
+  EXPECT_EQ(apply.get_output_history(), 1);
+  Harness harness(apply, 4, 2);
+  const Signal signal{-0.8, 0.3, 1e-310, -7};
+  const auto out = harness.run({{0.5, 0.5, 1, 1}, signal, {1, 1, 1, 1}, {2, 3, 4, 5}}, {1, 3});
+  EXPECT_EQ(out[0], (Signal{-0.4, 0.15, 1e-310, -7}));
+  EXPECT_EQ(out[1], (Signal{2, 3, 4, 5}));
+}
+}  // namespace

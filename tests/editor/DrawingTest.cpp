@@ -11,7 +11,8 @@ void Show(FixtureEditor& f, int param, double normalized) {
   f.g->Tick();
 }
 
-int TextMismatch(const FixtureEditor& f, const IKnobMultiControlText& knob, const std::string& expected) {
+int TextMismatch(const FixtureEditor& f, const IKnobMultiControlText& knob,
+                 const std::string& expected) {
   return pixels::TextMismatch(f.g->GetCanvas(), knob.GetTextStyle(), knob.text_rect, expected);
 }
 
@@ -21,10 +22,11 @@ TEST(EditorFrames, FrameFormulaAndItsBoundaries) {
   const struct {
     double v;
     int frames, frame;
-  } cases[] = {{0.0, 43, 1},    {0.0119, 43, 1}, {0.0120, 43, 2}, {0.5, 43, 22},   {1.0, 43, 43},
-               {-0.3, 43, 1},   {1.7, 43, 43},   {0.49, 2, 1},    {0.5, 2, 2},     {1.0, 2, 2},
-               {0.0, 2, 1},     {1e300, 43, 43}, {-1e300, 43, 1}, {0.7, 1, 1},     {20.5 / 42, 43, 22}};
-  for (const auto& c : cases) EXPECT_EQ(FrameForValue(c.v, c.frames), c.frame) << c.v << " of " << c.frames;
+  } cases[] = {{0.0, 43, 1},  {0.0119, 43, 1}, {0.0120, 43, 2}, {0.5, 43, 22}, {1.0, 43, 43},
+               {-0.3, 43, 1}, {1.7, 43, 43},   {0.49, 2, 1},    {0.5, 2, 2},   {1.0, 2, 2},
+               {0.0, 2, 1},   {1e300, 43, 43}, {-1e300, 43, 1}, {0.7, 1, 1},   {20.5 / 42, 43, 22}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FrameForValue(c.v, c.frames), c.frame) << c.v << " of " << c.frames;
   // Frame k shows for v in [(k - 1.5) / 42, (k - 0.5) / 42).
   for (int k = 2; k <= 42; ++k) {
     EXPECT_EQ(FrameForValue((k - 1.5) / 42.0 + 1e-12, 43), k);

@@ -12,24 +12,29 @@
 namespace pixels {
 
 // dst + (src - dst) * a per channel, a = alpha / 255 * weight: a bitmap pixel over the canvas.
-inline int Over(int dst, int src, double a) { return static_cast<int>(dst + (src - dst) * a + 0.5); }
+inline int Over(int dst, int src, double a) {
+  return static_cast<int>(dst + (src - dst) * a + 0.5);
+}
 
 // Just the background, as the editor draws it under every control.
 inline Canvas Background() {
   Canvas c(645, 200);
   const Image* img = LoadResourceImage(101, "Background.png");
-  if (img) DrawBitmapFrame(c, FramedBitmap{img, img->Width(), img->Height(), 1, false}, c.Bounds(), 1, Blend{Blend::kCopy, 1.0f});
+  if (img)
+    DrawBitmapFrame(c, FramedBitmap{img, img->Width(), img->Height(), 1, false}, c.Bounds(), 1,
+                    Blend{Blend::kCopy, 1.0f});
   return c;
 }
 
 // Largest per-channel difference between the canvas and frame k of the strip over the background.
-inline int FrameError(const Canvas& canvas, const Canvas& background, const FramedBitmap& strip, const Rect& dest,
-                      int frame, double weight) {
+inline int FrameError(const Canvas& canvas, const Canvas& background, const FramedBitmap& strip,
+                      const Rect& dest, int frame, double weight) {
   const int frameHeight = strip.height / strip.frames;
   int worst = 0;
   for (int y = dest.top; y < dest.top + frameHeight; ++y)
     for (int x = dest.left; x < dest.left + strip.width; ++x) {
-      const uint8_t* s = strip.image->Row((frame - 1) * frameHeight + (y - dest.top)) + (x - dest.left) * 4;
+      const uint8_t* s =
+          strip.image->Row((frame - 1) * frameHeight + (y - dest.top)) + (x - dest.left) * 4;
       const double a = s[3] / 255.0 * weight;
       const uint32_t bg = background.Pixel(x, y), got = canvas.Pixel(x, y);
       worst = std::max({worst, std::abs(Canvas::Red(got) - Over(Canvas::Red(bg), s[0], a)),
@@ -40,8 +45,8 @@ inline int FrameError(const Canvas& canvas, const Canvas& background, const Fram
 }
 
 // The frame that the canvas shows at dest (the best match), or 0 when none matches within 1.
-inline int ShownFrame(const Canvas& canvas, const Canvas& background, const FramedBitmap& strip, const Rect& dest,
-                      double weight = 1.0) {
+inline int ShownFrame(const Canvas& canvas, const Canvas& background, const FramedBitmap& strip,
+                      const Rect& dest, double weight = 1.0) {
   int best = 0, bestError = 2;
   for (int k = 1; k <= strip.frames; ++k) {
     const int e = FrameError(canvas, background, strip, dest, k, weight);
@@ -59,9 +64,11 @@ inline int CountDifferent(const Canvas& a, const Canvas& b, const Rect& r) {
 
 // Background plus the expected string drawn by the same text routine, compared over the text
 // rectangle and the pixels the text may run into on either side.
-inline int TextMismatch(const Canvas& shown, const TextStyle& style, const Rect& textRect, const std::string& expected) {
+inline int TextMismatch(const Canvas& shown, const TextStyle& style, const Rect& textRect,
+                        const std::string& expected) {
   Canvas reference = Background();
-  TextRenderer::Instance().Draw(reference, style, expected, textRect, Colour{255, 0, 0, 0}, textRect.top);
+  TextRenderer::Instance().Draw(reference, style, expected, textRect, Colour{255, 0, 0, 0},
+                                textRect.top);
   return CountDifferent(shown, reference, textRect.Grown(20, 0));
 }
 

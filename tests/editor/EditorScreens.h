@@ -17,7 +17,8 @@ inline Canvas Screenshot(Display* d, Window w, int left, int top) {
   XImage* img = XGetImage(d, w, left, top, 645, 200, AllPlanes, ZPixmap);
   if (!img) return c;
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 645; ++x) c.Row(y)[x] = static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+    for (int x = 0; x < 645; ++x)
+      c.Row(y)[x] = static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
   XDestroyImage(img);
   return c;
 }
@@ -35,4 +36,3 @@ inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = 
   g->DrawAll();
   return g->GetCanvas();
 }
-

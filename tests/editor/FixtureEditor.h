@@ -42,14 +42,16 @@ struct FixtureEditor {
     bi = e->LoadFramedBitmap(103, "resources/img/KNB02bi43.png", 43);
     sw = e->LoadFramedBitmap(104, "resources/img/Switch.png", 2);
     const TextStyle style = ValueStyle();
-    time = static_cast<IKnobMultiControlText*>(
-        e->AddControl(new IKnobMultiControlText(&plug, kTimeRect, FixturePlug::ParamTime, uni, style, "ms")));
-    level = static_cast<IKnobMultiControlText*>(
-        e->AddControl(new IKnobMultiControlText(&plug, kLevelRect, FixturePlug::ParamLevel, uni, style, "dB")));
-    count = static_cast<IKnobMultiControlText*>(
-        e->AddControl(new IKnobMultiControlText(&plug, kCountRect, FixturePlug::ParamCount, uni, style, "")));
-    mix = static_cast<IKnobMultiControl*>(e->AddControl(new IKnobMultiControl(&plug, 577, 68, FixturePlug::ParamMix, bi)));
-    toggle = static_cast<ISwitchControl*>(e->AddControl(new ISwitchControl(&plug, 25, 36, FixturePlug::ParamSwitch, sw)));
+    time = static_cast<IKnobMultiControlText*>(e->AddControl(
+        new IKnobMultiControlText(&plug, kTimeRect, FixturePlug::ParamTime, uni, style, "ms")));
+    level = static_cast<IKnobMultiControlText*>(e->AddControl(
+        new IKnobMultiControlText(&plug, kLevelRect, FixturePlug::ParamLevel, uni, style, "dB")));
+    count = static_cast<IKnobMultiControlText*>(e->AddControl(
+        new IKnobMultiControlText(&plug, kCountRect, FixturePlug::ParamCount, uni, style, "")));
+    mix = static_cast<IKnobMultiControl*>(
+        e->AddControl(new IKnobMultiControl(&plug, 577, 68, FixturePlug::ParamMix, bi)));
+    toggle = static_cast<ISwitchControl*>(
+        e->AddControl(new ISwitchControl(&plug, 25, 36, FixturePlug::ParamSwitch, sw)));
     g = AttachEditor(plug, std::move(e));
     g->DrawAll();
     host.Take();

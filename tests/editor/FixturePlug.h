@@ -47,7 +47,8 @@ public:
   enum { ParamSwitch, ParamTime, ParamLevel, ParamCount, ParamMix, NParamsTotal };
 
   FixturePlug()
-      : IPlugBase(IPlugConfig{NParamsTotal, 1, "2-2", 0, "Fixture", "Fixture", "Tests", 0x10000, 0x46697874, 0x54657374}) {
+      : IPlugBase(IPlugConfig{NParamsTotal, 1, "2-2", 0, "Fixture", "Fixture", "Tests", 0x10000,
+                              0x46697874, 0x54657374}) {
     DefineSwitchParameter("Switch", false);
     DefineContinuousParameter("Time", 10.0, 1.0, 100.0, 0.1, "ms");
     SetParameterShape(2.0);

@@ -20,7 +20,9 @@ void DragBy(FixtureEditor& f, int x, int y, int dy, const MouseMods& mods = kLef
   f.g->OnMouseUp(x, y + dy, mods);
 }
 
-double Normalized(FixtureEditor& f, int param) { return f.plug.GetParam(param)->GetNormalized(); }
+double Normalized(FixtureEditor& f, int param) {
+  return f.plug.GetParam(param)->GetNormalized();
+}
 
 }  // namespace
 
@@ -29,14 +31,15 @@ TEST(EditorHitTesting, TopmostControlWinsAndEdgesAreExclusive) {
   const int switchIdx = f.g->NControls() - 1;
   EXPECT_EQ(f.g->ControlAt(25, 36), switchIdx);
   EXPECT_EQ(f.g->ControlAt(77, 67), switchIdx);
-  EXPECT_EQ(f.g->ControlAt(78, 36), 0);   // right edge exclusive: the background
-  EXPECT_EQ(f.g->ControlAt(25, 68), 0);   // bottom edge exclusive
+  EXPECT_EQ(f.g->ControlAt(78, 36), 0);  // right edge exclusive: the background
+  EXPECT_EQ(f.g->ControlAt(25, 68), 0);  // bottom edge exclusive
   EXPECT_EQ(f.g->ControlAt(24, 36), 0);
   EXPECT_EQ(f.g->ControlAt(-1, -1), -1);
   EXPECT_EQ(f.g->ControlAt(645, 10), -1);
 
   // Overlap: the control added last is found first; greyed ones are passed over.
-  IControl* over = f.g->AddControl(new IKnobMultiControl(&f.plug, 30, 40, FixturePlug::ParamMix, f.bi));
+  IControl* over =
+      f.g->AddControl(new IKnobMultiControl(&f.plug, 30, 40, FixturePlug::ParamMix, f.bi));
   EXPECT_EQ(f.g->ControlAt(35, 45), f.g->NControls() - 1);
   over->SetGrayed(true);
   EXPECT_EQ(f.g->ControlAt(35, 45), switchIdx);
@@ -62,7 +65,7 @@ TEST(EditorMouse, SwitchTogglesOnEachPressAsOneGesture) {
   EXPECT_EQ(f.host.Take(), (Events{"begin 0", "perform 0", "end 0"}));
   EXPECT_EQ(f.plug.TakeChanges(), (std::vector<int>{FixturePlug::ParamSwitch}));
 
-  f.g->OnMouseDown(77, 67, kLeft);   // 1 + 1 > 1.001 wraps to 0
+  f.g->OnMouseDown(77, 67, kLeft);  // 1 + 1 > 1.001 wraps to 0
   f.g->OnMouseUp(77, 67, kLeft);
   EXPECT_EQ(f.plug.GetParamValue(FixturePlug::ParamSwitch), 0.0);
   EXPECT_EQ(f.toggle->GetValue(), 0.0);
@@ -75,7 +78,7 @@ TEST(EditorMouse, SwitchTogglesOnEachPressAsOneGesture) {
   EXPECT_EQ(f.plug.GetParamValue(FixturePlug::ParamSwitch), 0.0);
   f.host.Take();
 
-  f.g->OnMouseDown(78, 36, kLeft);   // just outside: the background, nothing happens
+  f.g->OnMouseDown(78, 36, kLeft);  // just outside: the background, nothing happens
   f.g->OnMouseUp(78, 36, kLeft);
   EXPECT_EQ(f.plug.GetParamValue(FixturePlug::ParamSwitch), 0.0);
   EXPECT_TRUE(f.host.Take().empty());
@@ -90,15 +93,21 @@ TEST(EditorMouse, DragArithmetic) {
     double start, expected;
   } cases[] = {
       // Value knob: the whole 64-pixel rectangle, gearing 4: 256 pixels sweep 0 to 1.
-      {"value knob up 64", 184, 40, -64, kLeft, FixturePlug::ParamTime, 0.5, 0.5 + -64.0 / (26 - 90) / 4.0},
-      {"value knob down 10", 184, 40, 10, kLeft, FixturePlug::ParamTime, 0.5, 0.5 + 10.0 / (26 - 90) / 4.0},
-      {"value knob shift", 184, 40, -64, kLeftShift, FixturePlug::ParamTime, 0.5, 0.5 + -64.0 / (26 - 90) / 40.0},
-      {"value knob control", 184, 40, -64, kLeftControl, FixturePlug::ParamTime, 0.5, 0.5 + -64.0 / (26 - 90) / 40.0},
+      {"value knob up 64", 184, 40, -64, kLeft, FixturePlug::ParamTime, 0.5,
+       0.5 + -64.0 / (26 - 90) / 4.0},
+      {"value knob down 10", 184, 40, 10, kLeft, FixturePlug::ParamTime, 0.5,
+       0.5 + 10.0 / (26 - 90) / 4.0},
+      {"value knob shift", 184, 40, -64, kLeftShift, FixturePlug::ParamTime, 0.5,
+       0.5 + -64.0 / (26 - 90) / 40.0},
+      {"value knob control", 184, 40, -64, kLeftControl, FixturePlug::ParamTime, 0.5,
+       0.5 + -64.0 / (26 - 90) / 40.0},
       {"value knob past the top", 184, 40, -300, kLeft, FixturePlug::ParamTime, 0.5, 1.0},
       {"value knob past the bottom", 184, 40, 300, kLeft, FixturePlug::ParamTime, 0.5, 0.0},
       // Plain knob: its own 43 pixels, gearing 4: 172 pixels sweep 0 to 1.
-      {"plain knob up 43", 598, 80, -43, kLeft, FixturePlug::ParamMix, 0.5, 0.5 + -43.0 / (68 - 111) / 4.0},
-      {"plain knob shift", 598, 80, -43, kLeftShift, FixturePlug::ParamMix, 0.5, 0.5 + -43.0 / (68 - 111) / 40.0},
+      {"plain knob up 43", 598, 80, -43, kLeft, FixturePlug::ParamMix, 0.5,
+       0.5 + -43.0 / (68 - 111) / 4.0},
+      {"plain knob shift", 598, 80, -43, kLeftShift, FixturePlug::ParamMix, 0.5,
+       0.5 + -43.0 / (68 - 111) / 40.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,24 +134,24 @@ TEST(EditorMouse, DragIsSummedOverMoves) {
   f.g->SetParameterFromPlug(FixturePlug::ParamTime, 0.0);
   f.g->OnMouseDown(184, 60, kLeft);
   for (int i = 1; i <= 128; ++i) f.g->OnMouseDrag(184, 60 - i, kLeft);
-  f.g->OnMouseDrag(184, 60 - 128, kLeft);   // no movement, no event
+  f.g->OnMouseDrag(184, 60 - 128, kLeft);  // no movement, no event
   f.g->OnMouseUp(184, 60 - 128, kLeft);
   EXPECT_NEAR(f.time->GetValue(), 0.5, 1e-12);
   const Events e = f.host.Take();
-  EXPECT_EQ(e.size(), 1u + 1u + 128u + 1u);   // begin, the zero drag of the press, 128 moves, end
+  EXPECT_EQ(e.size(), 1u + 1u + 128u + 1u);  // begin, the zero drag of the press, 128 moves, end
 }
 
 TEST(EditorMouse, PressOnValueKnobImageIsAZeroDragThatStillSends) {
   FixtureEditor f;
   const double before = f.time->GetValue();
-  f.g->OnMouseDown(184, 69, kLeft);   // row 69: below the image, above the strip
+  f.g->OnMouseDown(184, 69, kLeft);  // row 69: below the image, above the strip
   f.g->OnMouseUp(184, 69, kLeft);
   EXPECT_EQ(f.time->GetValue(), before);
   EXPECT_FALSE(f.g->GetValueEntry().IsOpen());
   EXPECT_EQ(f.host.Take(), (Events{"begin 1", "perform 1", "end 1"}));
   EXPECT_EQ(f.plug.TakeChanges(), (std::vector<int>{FixturePlug::ParamTime}));
 
-  f.g->OnMouseDown(184, 70, kLeft);   // row 70: the value strip
+  f.g->OnMouseDown(184, 70, kLeft);  // row 70: the value strip
   f.g->OnMouseUp(184, 70, kLeft);
   EXPECT_TRUE(f.g->GetValueEntry().IsOpen());
   EXPECT_EQ(f.host.Take(), (Events{"begin 1", "end 1"}));
@@ -168,7 +177,7 @@ TEST(EditorMouse, WheelAndDoubleClick) {
   f.g->OnMouseWheel(184, 40, MouseMods{false, false, false, true}, 2);
   EXPECT_DOUBLE_EQ(f.time->GetValue(), start + 0.01 - 0.003 + 0.002);
   EXPECT_NEAR(Normalized(f, FixturePlug::ParamTime), f.time->GetValue(), 1e-12);
-  f.g->OnMouseWheel(598, 80, MouseMods{}, 5);   // Mix is at 1: stays there
+  f.g->OnMouseWheel(598, 80, MouseMods{}, 5);  // Mix is at 1: stays there
   EXPECT_EQ(f.mix->GetValue(), 1.0);
 
   // The default is the value at attach; a later host change does not move it.
@@ -181,7 +190,8 @@ TEST(EditorMouse, WheelAndDoubleClick) {
   f.host.Take();
 
   // Without a default a double click does nothing.
-  IControl* fresh = f.g->AddControl(new IKnobMultiControl(&f.plug, 400, 120, FixturePlug::ParamCount, f.uni));
+  IControl* fresh =
+      f.g->AddControl(new IKnobMultiControl(&f.plug, 400, 120, FixturePlug::ParamCount, f.uni));
   fresh->SetValue(0.3);
   f.g->OnMouseDoubleClick(410, 130, kLeft);
   f.g->OnMouseUp(410, 130, kLeft);
@@ -194,7 +204,7 @@ TEST(EditorMouse, GreyedControlsTakeNoInput) {
   const double before = f.time->GetValue();
   DragBy(f, 184, 40, -50);
   f.g->OnMouseWheel(184, 40, MouseMods{}, 3);
-  f.g->OnMouseDown(184, 75, kLeft);   // the value strip: no entry either
+  f.g->OnMouseDown(184, 75, kLeft);  // the value strip: no entry either
   f.g->OnMouseUp(184, 75, kLeft);
   f.g->OnMouseDoubleClick(184, 40, kLeft);
   f.g->OnMouseUp(184, 40, kLeft);
@@ -239,18 +249,19 @@ TEST(EditorMouse, RightButtonAsksTheHostForItsMenu) {
 
 TEST(EditorMouse, ReceiveValueSetsTheDefaultOnceAndIgnoresNaN) {
   FixturePlug plug;
-  IKnobMultiControl knob(&plug, 0, 0, FixturePlug::ParamMix, FramedBitmap{nullptr, 43, 1849, 43, false});
+  IKnobMultiControl knob(&plug, 0, 0, FixturePlug::ParamMix,
+                         FramedBitmap{nullptr, 43, 1849, 43, false});
   EXPECT_LT(knob.GetDefaultValue(), 0.0);
   knob.TakeDirty();
   knob.ReceiveValue(0.25);
   EXPECT_EQ(knob.GetDefaultValue(), 0.25);
   EXPECT_TRUE(knob.TakeDirty());
   knob.ReceiveValue(0.25);
-  EXPECT_FALSE(knob.TakeDirty());   // same value: nothing to redraw
+  EXPECT_FALSE(knob.TakeDirty());  // same value: nothing to redraw
   knob.ReceiveValue(0.75);
   EXPECT_EQ(knob.GetDefaultValue(), 0.25);
   EXPECT_EQ(knob.GetValue(), 0.75);
   knob.ReceiveValue(std::nan(""));
   EXPECT_EQ(knob.GetValue(), 0.75);
-  EXPECT_TRUE(plug.TakeChanges().empty());   // receiving never sends
+  EXPECT_TRUE(plug.TakeChanges().empty());  // receiving never sends
 }

@@ -15,11 +15,24 @@
 // JUCE asks for window-manager atoms only if they exist and then uses them regardless; on a
 // bare X server without a window manager they must be made first.
 static void MakeWindowManagerAtoms(const char* display) {
-  static const char* names[] = {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-                                "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
+  static const char* names[] = {"WM_PROTOCOLS",
+                                "WM_TAKE_FOCUS",
+                                "WM_DELETE_WINDOW",
+                                "_NET_WM_PING",
+                                "WM_CHANGE_STATE",
+                                "WM_STATE",
+                                "_NET_WM_WINDOW_TYPE",
+                                "_NET_WM_WINDOW_TYPE_NORMAL",
+                                "_NET_WM_WINDOW_TYPE_COMBO",
+                                "_NET_WM_STATE",
+                                "_NET_WM_STATE_HIDDEN",
+                                "_NET_WM_STATE_FULLSCREEN",
+                                "_NET_FRAME_EXTENTS",
+                                "_NET_WORKAREA",
+                                "_NET_WM_ALLOWED_ACTIONS",
+                                "_MOTIF_WM_HINTS",
+                                "_WIN_HINTS",
+                                "KWM_WIN_DECORATION",
                                 "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"};
   if (Display* d = XOpenDisplay(display)) {
     for (const char* n : names) XInternAtom(d, n, False);

@@ -30,7 +30,9 @@ void OnMessageThread(std::function<void()> fn) {
       &fn);
 }
 
-void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Wait(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Gestures and values the host sees on one parameter.
 struct Recorder : juce::AudioProcessorParameter::Listener {
@@ -65,7 +67,8 @@ bool FindEditorWindow(Display* d, Window w, Window* found, int* x, int* y) {
   }
   if (ok) return true;
   XWindowAttributes a{};
-  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width == 645 && a.height == 200) {
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width == 645 &&
+      a.height == 200) {
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, x, y, &child);
     *found = w;
@@ -92,7 +95,8 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
     instance->prepareToPlay(48000.0, 512);
     for (auto* p : instance->getParameters())
       if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-        if (hosted->getParameterID() == juce::String(static_cast<int>(ParamMiddleSide))) middleSide = p;
+        if (hosted->getParameterID() == juce::String(static_cast<int>(ParamMiddleSide)))
+          middleSide = p;
     ASSERT_NE(middleSide, nullptr);
     middleSide->addListener(&recorder);
     editor = instance->createEditorIfNeeded();
@@ -111,7 +115,9 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
   Window view = 0;
   int x = 0, y = 0;
   ASSERT_TRUE(FindEditorWindow(d, DefaultRootWindow(d), &view, &x, &y));
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y), Offscreen(), Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y), Offscreen(),
+                                   Rect{0, 0, 645, 200}),
+            0);
 
   // Click the middle/side switch.
   XTestFakeMotionEvent(d, DefaultScreen(d), x + 40, y + 50, CurrentTime);
@@ -123,8 +129,8 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
   OnMessageThread([&] { value = middleSide->getValue(); });
   EXPECT_EQ(value, 1.0f);
   EXPECT_EQ(recorder.Take(), (std::vector<std::string>{"begin", "value", "end"}));
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y), Offscreen({{ParamMiddleSide, 1.0}}),
-                                   Rect{0, 0, 645, 200}),
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y),
+                                   Offscreen({{ParamMiddleSide, 1.0}}), Rect{0, 0, 645, 200}),
             0);
 
   // JUCE offers IComponentHandler3: a right click is its menu's (empty here, so nothing

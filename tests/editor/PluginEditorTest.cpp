@@ -27,7 +27,9 @@ struct Editor {
   IGraphics* g = GetEditor(plug);
   Editor() { g->DrawAll(); }
   IControl* At(int order) const { return g->GetControl(order); }
-  IKnobMultiControlText* Text(int order) const { return dynamic_cast<IKnobMultiControlText*>(At(order)); }
+  IKnobMultiControlText* Text(int order) const {
+    return dynamic_cast<IKnobMultiControlText*>(At(order));
+  }
   void Click(int x, int y) {
     g->OnMouseDown(x, y, kLeft);
     g->OnMouseUp(x, y, kLeft);
@@ -76,7 +78,9 @@ const Row kLayout[] = {
     {Kind::Switch, ParamEnableCh2, {94, 121, 147, 153}, 104, nullptr},
 };
 
-const Image* ImageOf(int id) { return LoadResourceImage(id, "x.png"); }
+const Image* ImageOf(int id) {
+  return LoadResourceImage(id, "x.png");
+}
 
 FramedBitmap Strip(int id) {
   const Image* img = ImageOf(id);
@@ -118,8 +122,10 @@ TEST(CompressorEditor, ControlsInTheirOrderWithTheirParametersRectanglesAndBitma
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->unit, row.unit);
         EXPECT_EQ(t->bitmap.image, expected);
-        EXPECT_EQ(t->text_rect, (Rect{row.rect.left, row.rect.bottom - 20, row.rect.right, row.rect.bottom}));
-        EXPECT_EQ(t->image_rect, (Rect{row.rect.left, row.rect.top, row.rect.left + 43, row.rect.top + 43}));
+        EXPECT_EQ(t->text_rect,
+                  (Rect{row.rect.left, row.rect.bottom - 20, row.rect.right, row.rect.bottom}));
+        EXPECT_EQ(t->image_rect,
+                  (Rect{row.rect.left, row.rect.top, row.rect.left + 43, row.rect.top + 43}));
         EXPECT_EQ(t->gearing, 4.0);
         EXPECT_TRUE(t->ValueEntryAllowed());
         const TextStyle& s = t->GetTextStyle();
@@ -157,7 +163,7 @@ TEST(CompressorEditor, FreshInstanceShowsTheDefaults) {
   const struct {
     int order;
     const char* text;
-  } texts[] = {{1, "10.0 ms"}, {2, "10.0 ms"}, {3, "0.0 dB"}, {4, "2"}, {6, "0.0 dB"},
+  } texts[] = {{1, "10.0 ms"}, {2, "10.0 ms"}, {3, "0.0 dB"}, {4, "2"},  {6, "0.0 dB"},
                {7, "10.0 ms"}, {8, "10.0 ms"}, {9, "0.0 dB"}, {10, "2"}, {12, "0.0 dB"}};
   for (const auto& t : texts) {
     SCOPED_TRACE(t.order);
@@ -169,7 +175,8 @@ TEST(CompressorEditor, FreshInstanceShowsTheDefaults) {
     SCOPED_TRACE(i);
     const IControl* ctl = e.At(i);
     const FramedBitmap strip = Strip(kLayout[i].bitmapId);
-    const int expected = FrameForValue(e.plug.GetParam(ctl->ParamIdx())->GetNormalized(), strip.frames);
+    const int expected =
+        FrameForValue(e.plug.GetParam(ctl->ParamIdx())->GetNormalized(), strip.frames);
     EXPECT_EQ(pixels::ShownFrame(c, background, strip, ImageRect(ctl)), expected);
   }
   EXPECT_EQ(pixels::ShownFrame(c, background, Strip(103), Rect{577, 68, 620, 111}), 43);
@@ -177,19 +184,22 @@ TEST(CompressorEditor, FreshInstanceShowsTheDefaults) {
   EXPECT_EQ(pixels::ShownFrame(c, background, Strip(104), Rect{94, 36, 147, 68}), 2);
 
   // The softness and dry/wet knobs write nothing under themselves.
-  for (const Rect& below : {Rect{425, 69, 497, 81}, Rect{425, 154, 497, 166}, Rect{560, 111, 640, 117}})
+  for (const Rect& below :
+       {Rect{425, 69, 497, 81}, Rect{425, 154, 497, 166}, Rect{560, 111, 640, 117}})
     EXPECT_EQ(pixels::CountDifferent(c, background, below), 0);
 }
 
 TEST(CompressorEditor, MakeupGainShowsDecibelsWhileTheHostSeesItsOwnLabel) {
   Editor e;
-  e.Automate(ParamMakeupGainCh1, 0.5);   // 10 dB
+  e.Automate(ParamMakeupGainCh1, 0.5);  // 10 dB
   EXPECT_STREQ(e.plug.GetParam(ParamMakeupGainCh1)->GetLabel(), "-");
   IKnobMultiControlText* knob = e.Text(6);
-  EXPECT_EQ(pixels::TextMismatch(e.g->GetCanvas(), knob->GetTextStyle(), knob->text_rect, "10.0 dB"), 0);
-  e.Automate(ParamThresholdCh2, std::sqrt(27.5 / 40.0));   // -12.5 dB
+  EXPECT_EQ(
+      pixels::TextMismatch(e.g->GetCanvas(), knob->GetTextStyle(), knob->text_rect, "10.0 dB"), 0);
+  e.Automate(ParamThresholdCh2, std::sqrt(27.5 / 40.0));  // -12.5 dB
   knob = e.Text(9);
-  EXPECT_EQ(pixels::TextMismatch(e.g->GetCanvas(), knob->GetTextStyle(), knob->text_rect, "-12.5 dB"), 0);
+  EXPECT_EQ(
+      pixels::TextMismatch(e.g->GetCanvas(), knob->GetTextStyle(), knob->text_rect, "-12.5 dB"), 0);
 }
 
 TEST(CompressorEditor, MiddleSideSwitchHitsInsideItsRectangleOnly) {
@@ -211,10 +221,10 @@ TEST(CompressorEditor, MiddleSideSwitchHitsInsideItsRectangleOnly) {
 
 TEST(CompressorEditor, ValueKnobImageAndStrip) {
   Editor e;
-  e.Click(184, 69);   // row 69: a zero drag
+  e.Click(184, 69);  // row 69: a zero drag
   EXPECT_FALSE(e.g->GetValueEntry().IsOpen());
   EXPECT_DOUBLE_EQ(e.plug.GetParamValue(ParamAttackCh1), 10.0);
-  e.Click(184, 70);   // row 70: the value strip
+  e.Click(184, 70);  // row 70: the value strip
   ASSERT_TRUE(e.g->GetValueEntry().IsOpen());
   EXPECT_EQ(e.g->GetValueEntry().Text(), "10.0");
   for (char ch : std::string("25.75")) e.g->OnKeyDown(IGraphics::Key::Character, ch);
@@ -236,7 +246,7 @@ TEST(CompressorEditor, LinkingGreysTheChannel2KnobsWhichThenTakeNoInput) {
   Editor e;
   const Canvas unlinked = e.g->GetCanvas();
   const Canvas background = pixels::Background();
-  e.Click(30, 125);   // "Link channels" on
+  e.Click(30, 125);  // "Link channels" on
   ASSERT_EQ(e.plug.GetParamValue(ParamLinkChannels), 1.0);
   for (int i = 1; i < 18; ++i) {
     const bool channel2 = i >= 7 && i <= 12;
@@ -249,13 +259,14 @@ TEST(CompressorEditor, LinkingGreysTheChannel2KnobsWhichThenTakeNoInput) {
     EXPECT_EQ(pixels::ShownFrame(c, background, Strip(102), ImageRect(ctl), 0.25),
               FrameForValue(ctl->GetValue(), 43));
     if (auto* t = e.Text(order)) {
-      EXPECT_EQ(pixels::CountDifferent(c, unlinked, t->text_rect), 0);   // still black
+      EXPECT_EQ(pixels::CountDifferent(c, unlinked, t->text_rect), 0);  // still black
     }
   }
 
   // Presses, drags and the wheel on the greyed knobs do nothing.
   double before[18];
-  for (int i = 0; i < 18; ++i) before[i] = e.plug.GetParamValue(e.At(i)->ParamIdx() < 0 ? 0 : e.At(i)->ParamIdx());
+  for (int i = 0; i < 18; ++i)
+    before[i] = e.plug.GetParamValue(e.At(i)->ParamIdx() < 0 ? 0 : e.At(i)->ParamIdx());
   for (int order : kChannel2Orders) {
     const Rect r = e.At(order)->GetRect();
     const int x = r.left + 20, y = r.top + 20;
@@ -267,9 +278,10 @@ TEST(CompressorEditor, LinkingGreysTheChannel2KnobsWhichThenTakeNoInput) {
     EXPECT_FALSE(e.g->GetValueEntry().IsOpen());
   }
   for (int i = 0; i < 18; ++i)
-    EXPECT_EQ(e.plug.GetParamValue(e.At(i)->ParamIdx() < 0 ? 0 : e.At(i)->ParamIdx()), before[i]) << i;
+    EXPECT_EQ(e.plug.GetParamValue(e.At(i)->ParamIdx() < 0 ? 0 : e.At(i)->ParamIdx()), before[i])
+        << i;
 
-  e.Click(30, 125);   // off again: restored at once
+  e.Click(30, 125);  // off again: restored at once
   for (int order : kChannel2Orders) EXPECT_FALSE(e.At(order)->IsGrayed());
   EXPECT_EQ(pixels::CountDifferent(e.g->GetCanvas(), unlinked, unlinked.Bounds()), 0);
 }
@@ -280,7 +292,9 @@ TEST(CompressorEditor, HostAutomationAndRestoresReachTheControlsAndTheGreying) {
   for (int order : kChannel2Orders) EXPECT_TRUE(e.At(order)->IsGrayed());
   e.Automate(ParamDryWet, 0.5);
   EXPECT_EQ(e.At(13)->GetValue(), 0.5);
-  EXPECT_EQ(pixels::ShownFrame(e.g->GetCanvas(), pixels::Background(), Strip(103), Rect{577, 68, 620, 111}), 22);
+  EXPECT_EQ(pixels::ShownFrame(e.g->GetCanvas(), pixels::Background(), Strip(103),
+                               Rect{577, 68, 620, 111}),
+            22);
 
   // Restoring the default preset (link off) un-greys them and refreshes every control.
   ASSERT_TRUE(e.plug.RestorePreset(0));
@@ -298,7 +312,9 @@ TEST(CompressorEditor, ControllerSideChangesReachTheControls) {
   ASSERT_TRUE(e.plug.SetNormalized(ParamDryWet, 0.5));
   e.g->Tick();
   EXPECT_EQ(e.At(13)->GetValue(), 0.5);
-  EXPECT_EQ(pixels::ShownFrame(e.g->GetCanvas(), pixels::Background(), Strip(103), Rect{577, 68, 620, 111}), 22);
+  EXPECT_EQ(pixels::ShownFrame(e.g->GetCanvas(), pixels::Background(), Strip(103),
+                               Rect{577, 68, 620, 111}),
+            22);
   ASSERT_TRUE(e.plug.SetNormalized(ParamAttackCh1, 0.0));
   EXPECT_EQ(e.At(1)->GetValue(), 0.0);
   EXPECT_EQ(e.At(1)->GetDefaultValue(), e.plug.GetParam(ParamAttackCh1)->ToNormalized(10.0));

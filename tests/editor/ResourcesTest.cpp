@@ -47,8 +47,10 @@ TEST(EditorResources, ExtensionIsCheckedInAnyLetterCase) {
   const struct {
     const char* name;
     bool loads;
-  } cases[] = {{"Switch.png", true}, {"Switch.PNG", true}, {"Switch.pNg", true}, {"dir.png/Switch.bmp", false},
-               {"Switch", false},    {"Switch.png.", false}, {"", false}};
+  } cases[] = {{"Switch.png", true}, {"Switch.PNG", true},
+               {"Switch.pNg", true}, {"dir.png/Switch.bmp", false},
+               {"Switch", false},    {"Switch.png.", false},
+               {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
@@ -74,7 +76,7 @@ TEST(EditorResources, MissingOrBrokenBitmapsAreReportedAndDrawNothing) {
   EXPECT_EQ(LoadResourceImage(190, "Truncated.png"), nullptr);
 
   g.SetBackground(555, "missing.png");
-  g.DrawAll();   // draws nothing, crashes nothing
+  g.DrawAll();  // draws nothing, crashes nothing
   EXPECT_FALSE(g.DrawBitmapFrame(missing, Rect{0, 0, 10, 10}, 1, Blend{}));
   EXPECT_EQ(g.GetCanvas().Pixel(5, 5), 0u);
 }
@@ -87,7 +89,8 @@ TEST(EditorResources, ResourceTypeIsMatchedWithoutLetterCase) {
 }
 
 TEST(EditorResources, DecoderRefusesGarbage) {
-  const unsigned char garbage[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const unsigned char garbage[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a,
+                                   0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   std::string error;
   EXPECT_EQ(DecodePng(garbage, sizeof garbage, &error), nullptr);
   EXPECT_FALSE(error.empty());

@@ -26,9 +26,12 @@ TEST(ValueEntryParse, StopsAtTheFirstCharacterThatIsNotPartOfANumber) {
   const struct {
     const char* text;
     double value;
-  } cases[] = {{"", 0.0},       {"-", 0.0},      {"+", 0.0},     {".", 0.0},     {"-.", 0.0},   {"25", 25.0},
-               {"+25", 25.0},   {"-12.5", -12.5}, {"5.", 5.0},    {".5", 0.5},    {"-.5", -0.5}, {"1.2.3", 1.2},
-               {"12-3", 12.0},  {"--5", 0.0},    {"+-5", 0.0},   {"0.1", 0.1},   {"007", 7.0},  {"1234567", 1234567.0}};
+  } cases[] = {{"", 0.0},      {"-", 0.0},       {"+", 0.0},
+               {".", 0.0},     {"-.", 0.0},      {"25", 25.0},
+               {"+25", 25.0},  {"-12.5", -12.5}, {"5.", 5.0},
+               {".5", 0.5},    {"-.5", -0.5},    {"1.2.3", 1.2},
+               {"12-3", 12.0}, {"--5", 0.0},     {"+-5", 0.0},
+               {"0.1", 0.1},   {"007", 7.0},     {"1234567", 1234567.0}};
   for (const auto& c : cases) EXPECT_EQ(ValueEntry::Parse(c.text), c.value) << '"' << c.text << '"';
 }
 
@@ -37,7 +40,7 @@ TEST(ValueEntry, OpensPrefilledWithTheBareNumberAllSelected) {
   OpenOn(f, *f.time);
   const ValueEntry& e = f.g->GetValueEntry();
   ASSERT_TRUE(e.IsOpen());
-  EXPECT_EQ(e.Text(), "10.0");   // no unit
+  EXPECT_EQ(e.Text(), "10.0");  // no unit
   EXPECT_TRUE(e.AllSelected());
   EXPECT_EQ(e.ParamIdx(), FixturePlug::ParamTime);
   EXPECT_TRUE(f.g->WantsKeyboard());
@@ -52,14 +55,16 @@ TEST(ValueEntry, TypedNumberIsClampedAndSentAsOneGesture) {
     const char* keys;
     int param;
     double real;
-  } cases[] = {{"25", FixturePlug::ParamTime, 25.0},     {"250", FixturePlug::ParamTime, 100.0},
-               {"-3", FixturePlug::ParamTime, 1.0},      {"", FixturePlug::ParamTime, 1.0},
+  } cases[] = {{"25", FixturePlug::ParamTime, 25.0},      {"250", FixturePlug::ParamTime, 100.0},
+               {"-3", FixturePlug::ParamTime, 1.0},       {"", FixturePlug::ParamTime, 1.0},
                {"-12.5", FixturePlug::ParamLevel, -12.5}, {"+25", FixturePlug::ParamTime, 25.0},
-               {"-99", FixturePlug::ParamLevel, -40.0},  {"7.6", FixturePlug::ParamCount, 7.6}};
+               {"-99", FixturePlug::ParamLevel, -40.0},   {"7.6", FixturePlug::ParamCount, 7.6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     FixtureEditor f;
-    IKnobMultiControlText* knob = c.param == FixturePlug::ParamTime ? f.time : c.param == FixturePlug::ParamLevel ? f.level : f.count;
+    IKnobMultiControlText* knob = c.param == FixturePlug::ParamTime    ? f.time
+                                  : c.param == FixturePlug::ParamLevel ? f.level
+                                                                       : f.count;
     OpenOn(f, *knob);
     if (*c.keys == '\0') f.g->OnKeyDown(IGraphics::Key::Backspace);
     Type(f, c.keys);
@@ -76,7 +81,7 @@ TEST(ValueEntry, TypedNumberIsClampedAndSentAsOneGesture) {
 TEST(ValueEntry, SameValueIsNotSentAgain) {
   FixtureEditor f;
   OpenOn(f, *f.time);
-  f.g->OnKeyDown(IGraphics::Key::Enter);   // "10.0" as pre-filled
+  f.g->OnKeyDown(IGraphics::Key::Enter);  // "10.0" as pre-filled
   EXPECT_TRUE(f.host.Take().empty());
   EXPECT_TRUE(f.plug.TakeChanges().empty());
 }
@@ -84,7 +89,7 @@ TEST(ValueEntry, SameValueIsNotSentAgain) {
 TEST(ValueEntry, OnlyNumberCharactersAndAtMostSeven) {
   FixtureEditor f;
   OpenOn(f, *f.time);
-  Type(f, "a");   // refused: the selection stays
+  Type(f, "a");  // refused: the selection stays
   EXPECT_EQ(f.g->GetValueEntry().Text(), "10.0");
   EXPECT_TRUE(f.g->GetValueEntry().AllSelected());
   Type(f, "1x2 3e4,56789");
@@ -108,11 +113,13 @@ TEST(ValueEntry, ClosesWithoutApplying) {
       {"focus lost", [](FixtureEditor& f) { f.g->OnFocusLost(); }},
       {"wheel", [](FixtureEditor& f) { f.g->OnMouseWheel(184, 40, MouseMods{}, 1); }},
       {"escape", [](FixtureEditor& f) { f.g->OnKeyDown(IGraphics::Key::Escape); }},
-      {"press elsewhere", [](FixtureEditor& f) {
+      {"press elsewhere",
+       [](FixtureEditor& f) {
          f.g->OnMouseDown(5, 190, kLeft);
          f.g->OnMouseUp(5, 190, kLeft);
        }},
-      {"greyed meanwhile", [](FixtureEditor& f) {
+      {"greyed meanwhile",
+       [](FixtureEditor& f) {
          f.time->SetGrayed(true);
          f.g->Tick();
        }},
@@ -125,7 +132,7 @@ TEST(ValueEntry, ClosesWithoutApplying) {
     Type(f, "50");
     c.close(f);
     EXPECT_FALSE(f.g->GetValueEntry().IsOpen());
-    EXPECT_FALSE(f.g->OnKeyDown(IGraphics::Key::Enter));   // keys go back to the host
+    EXPECT_FALSE(f.g->OnKeyDown(IGraphics::Key::Enter));  // keys go back to the host
     EXPECT_EQ(f.time->GetValue(), before);
     EXPECT_DOUBLE_EQ(f.plug.GetParamValue(FixturePlug::ParamTime), 10.0);
     EXPECT_TRUE(f.host.Take().empty());

@@ -37,7 +37,9 @@ using Clock = std::chrono::steady_clock;
 // The host's run loop: poll() over the registered descriptors, timers by their intervals.
 class RunLoop final : public vst3client::HostObject<vst3::linux_ui::IRunLoop> {
 public:
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
   vst3::tresult registerEventHandler(vst3::linux_ui::IEventHandler* h, int fd) noexcept override {
     if (!h) return vst3::kInvalidArgument;
     h->addRef();
@@ -56,7 +58,8 @@ public:
   vst3::tresult registerTimer(vst3::linux_ui::ITimerHandler* t, uint64_t ms) noexcept override {
     if (!t || ms == 0) return vst3::kInvalidArgument;
     t->addRef();
-    timers.push_back({t, std::chrono::milliseconds(ms), Clock::now() + std::chrono::milliseconds(ms)});
+    timers.push_back(
+        {t, std::chrono::milliseconds(ms), Clock::now() + std::chrono::milliseconds(ms)});
     return vst3::kResultOk;
   }
   vst3::tresult unregisterTimer(vst3::linux_ui::ITimerHandler* t) noexcept override {
@@ -76,8 +79,8 @@ public:
       for (const Timer& t : timers) wake = std::min(wake, t.next);
       std::vector<pollfd> fds;
       for (const Handler& h : handlers) fds.push_back({h.fd, POLLIN, 0});
-      const int timeout = static_cast<int>(
-          std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
+      const int timeout = static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
       if (poll(fds.data(), fds.size(), timeout) > 0)
         for (size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
           if (fds[i].revents & POLLIN) handlers[i].handler->onFDIsSet(handlers[i].fd);
@@ -114,7 +117,9 @@ public:
     }
     return QueryOwn(iid, obj);
   }
-  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) noexcept override { return vst3::kResultFalse; }
+  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) noexcept override {
+    return vst3::kResultFalse;
+  }
 
 private:
   RunLoop& mLoop;
@@ -141,25 +146,32 @@ public:
     return refs;
   }
   vst3::int32 getItemCount() noexcept override { return 0; }
-  vst3::tresult getItem(vst3::int32, Item&, vst3::IContextMenuTarget**) noexcept override { return vst3::kResultFalse; }
-  vst3::tresult addItem(const Item&, vst3::IContextMenuTarget*) noexcept override { return vst3::kResultOk; }
-  vst3::tresult removeItem(const Item&, vst3::IContextMenuTarget*) noexcept override { return vst3::kResultOk; }
+  vst3::tresult getItem(vst3::int32, Item&, vst3::IContextMenuTarget**) noexcept override {
+    return vst3::kResultFalse;
+  }
+  vst3::tresult addItem(const Item&, vst3::IContextMenuTarget*) noexcept override {
+    return vst3::kResultOk;
+  }
+  vst3::tresult removeItem(const Item&, vst3::IContextMenuTarget*) noexcept override {
+    return vst3::kResultOk;
+  }
   vst3::tresult popup(vst3::UCoord x, vst3::UCoord y) noexcept override {
     misused |= freed;
     popups.push_back(std::to_string(x) + " " + std::to_string(y));
-    addRef();    // the shown menu's own reference, gone at once as nothing is shown
+    addRef();  // the shown menu's own reference, gone at once as nothing is shown
     release();
     return vst3::kResultOk;
   }
   vst3::uint32 refs;
   bool freed = false;
-  bool misused = false;   // used or released after it was freed
+  bool misused = false;  // used or released after it was freed
   std::vector<std::string> popups;
 };
 
 // What the host sees of edits made in the editor. With `offersMenu` it is also the host's
 // IComponentHandler3 and hands out `menu` (or no menu while that is null).
-class Handler final : public vst3client::HostObject<vst3::IComponentHandler>, public vst3::IComponentHandler3 {
+class Handler final : public vst3client::HostObject<vst3::IComponentHandler>,
+                      public vst3::IComponentHandler3 {
 public:
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
     if (obj && offersMenu && vst3::IComponentHandler3::iid.matches(iid)) {
@@ -171,17 +183,22 @@ public:
   }
   vst3::uint32 addRef() noexcept override { return HostObject::addRef(); }
   vst3::uint32 release() noexcept override { return HostObject::release(); }
-  vst3::IContextMenu* createContextMenu(vst3::IPlugView* view, const vst3::ParamID* id) noexcept override {
+  vst3::IContextMenu* createContextMenu(vst3::IPlugView* view,
+                                        const vst3::ParamID* id) noexcept override {
     menuRequests.push_back({view, id ? std::to_string(*id) : "none"});
     if (menu && countsCallersReference) menu->addRef();
     return menu;
   }
-  vst3::tresult beginEdit(vst3::ParamID id) noexcept override { return Add("begin " + std::to_string(id)); }
+  vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
+    return Add("begin " + std::to_string(id));
+  }
   vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
     last[id] = v;
     return Add("perform " + std::to_string(id));
   }
-  vst3::tresult endEdit(vst3::ParamID id) noexcept override { return Add("end " + std::to_string(id)); }
+  vst3::tresult endEdit(vst3::ParamID id) noexcept override {
+    return Add("end " + std::to_string(id));
+  }
   vst3::tresult restartComponent(vst3::int32) noexcept override { return vst3::kResultOk; }
 
   // The edits as gestures: "begin i", "perform i" once for any number, "end i".
@@ -270,23 +287,29 @@ TEST_F(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   loop.RunFor(300);
 
   // What the window shows is the offscreen render, pixel for pixel.
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}),
+            0);
 
-  const auto param = [&](int idx) { return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx)); };
+  const auto param = [&](int idx) {
+    return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx));
+  };
 
   // A click on the middle/side switch: one gesture, and the host reads the new value.
   Click(40, 50);
   EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
   EXPECT_EQ(handler.last[0], 1.0);
   EXPECT_EQ(param(0), 1.0);
-  loop.RunFor(500);   // past the double-click time
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen({{ParamMiddleSide, 1.0}}), Rect{0, 0, 645, 200}), 0);
+  loop.RunFor(500);  // past the double-click time
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen({{ParamMiddleSide, 1.0}}),
+                                   Rect{0, 0, 645, 200}),
+            0);
 
   // Drag the attack knob up 64 pixels: a quarter of its travel, one gesture.
   const double attack = param(ParamAttackCh1);
   XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  for (int i = 1; i <= 8; ++i) XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
+  for (int i = 1; i <= 8; ++i)
+    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XFlush(d);
   loop.RunFor(200);
@@ -310,8 +333,10 @@ TEST_F(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   }
   XFlush(d);
   loop.RunFor(300);
-  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 6", "end 6", "begin 6", "perform 6", "end 6"}));
-  EXPECT_DOUBLE_EQ(inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1)), -12.5);
+  EXPECT_EQ(handler.Gestures(),
+            (std::vector<std::string>{"begin 6", "end 6", "begin 6", "perform 6", "end 6"}));
+  EXPECT_DOUBLE_EQ(
+      inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1)), -12.5);
   loop.RunFor(500);
 
   // A double click on the attack knob brings back its default.
@@ -329,7 +354,8 @@ TEST_F(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
   Click(40, 135);
   loop.RunFor(200);
   EXPECT_EQ(param(ParamLinkChannels), 1.0);
-  const double threshold = inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1));
+  const double threshold =
+      inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1));
   EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0),
                                    Offscreen({{ParamMiddleSide, 1.0},
                                               {ParamReleaseCh1, param(ParamReleaseCh1)},
@@ -408,7 +434,7 @@ TEST_F(EditorInX11, KeysReachTheHostWindowUnlessTheValueEntryIsOpen) {
 TEST_F(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersOne) {
   rig::Instance inst;
   Handler handler;
-  Menu menu(1);   // the test's own reference
+  Menu menu(1);  // the test's own reference
   ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
   const vst3::uint32 handlerRefs = handler.Refs();
   vst3::IPlugView* view = inst.controller().createView("editor");
@@ -418,7 +444,9 @@ TEST_F(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersO
   ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
   loop.RunFor(200);
 
-  const auto param = [&](int idx) { return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx)); };
+  const auto param = [&](int idx) {
+    return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx));
+  };
   using Requests = std::vector<std::pair<vst3::IPlugView*, std::string>>;
   using Strings = std::vector<std::string>;
 
@@ -428,7 +456,8 @@ TEST_F(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersO
   const double attack = param(ParamAttackCh1);
   RightClick(184, 40);
   RightClick(40, 50);
-  EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamAttackCh1)}, {view, std::to_string(ParamMiddleSide)}}));
+  EXPECT_EQ(handler.menuRequests, (Requests{{view, std::to_string(ParamAttackCh1)},
+                                            {view, std::to_string(ParamMiddleSide)}}));
   EXPECT_EQ(menu.popups, (Strings{"184 40", "40 50"}));
   EXPECT_TRUE(handler.Gestures().empty());
   EXPECT_EQ(param(ParamAttackCh1), attack);

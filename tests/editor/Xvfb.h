@@ -1,9 +1,9 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +18,12 @@ public:
     mPid = fork();
     if (mPid == 0) {
       close(fds[0]);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);   // gone with the test, however it ends
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, however it ends
       const std::string fd = std::to_string(fds[1]);
       const int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x400x24", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x400x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -49,4 +49,3 @@ private:
   pid_t mPid = -1;
   std::string mName;
 };
-

@@ -11,8 +11,8 @@ TEST(ByteChunk, DoublesAndIntsAreLittleEndianWhateverTheMachine) {
   chunk.PutInt32(2);
   chunk.PutInt32(-1);
   ASSERT_EQ(chunk.Size(), 24);
-  const uint8_t expected[24] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0x24, 0x40,
-                                2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const uint8_t expected[24] = {0, 0, 0,    0,    0, 0, 0xF0, 0x3F, 0,    0,    0,    0,
+                                0, 0, 0x24, 0x40, 2, 0, 0,    0,    0xFF, 0xFF, 0xFF, 0xFF};
   for (int i = 0; i < 24; ++i) EXPECT_EQ(chunk.Data()[i], expected[i]) << "byte " << i;
 
   double a = 0, b = 0;

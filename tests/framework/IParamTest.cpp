@@ -16,7 +16,9 @@ struct PrecisionCase {
   int precision;
 };
 
-void PrintTo(const PrecisionCase& c, std::ostream* os) { *os << "step " << c.step; }
+void PrintTo(const PrecisionCase& c, std::ostream* os) {
+  *os << "step " << c.step;
+}
 
 class StepPrecision : public ::testing::TestWithParam<PrecisionCase> {};
 
@@ -28,8 +30,9 @@ TEST_P(StepPrecision, DecimalsComeFromMultiplyingTheStepByTen) {
 
 // 0.07 is not exact in binary: 0.07 x 10 x 10 is 7.000000000000001, so the loop runs to its limit.
 INSTANTIATE_TEST_SUITE_P(Steps, StepPrecision,
-                         ::testing::Values(PrecisionCase{1, 0}, PrecisionCase{5, 0}, PrecisionCase{0.1, 1},
-                                           PrecisionCase{0.5, 1}, PrecisionCase{0.01, 2}, PrecisionCase{0.25, 2},
+                         ::testing::Values(PrecisionCase{1, 0}, PrecisionCase{5, 0},
+                                           PrecisionCase{0.1, 1}, PrecisionCase{0.5, 1},
+                                           PrecisionCase{0.01, 2}, PrecisionCase{0.25, 2},
                                            PrecisionCase{0.001, 3}, PrecisionCase{0.07, 6},
                                            PrecisionCase{1e-7, 6}));
 
@@ -114,7 +117,9 @@ struct TextCase {
   const char* text;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.value << " at step " << c.step; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.value << " at step " << c.step;
+}
 
 class DisplayText : public ::testing::TestWithParam<TextCase> {};
 
@@ -127,9 +132,11 @@ TEST_P(DisplayText, FormatsWithTheDerivedDecimals) {
 
 // Precision 0 prints the truncated value, not the rounded one.
 INSTANTIATE_TEST_SUITE_P(Values, DisplayText,
-                         ::testing::Values(TextCase{1, 2.0, "2"}, TextCase{1, 2.7, "2"}, TextCase{1, -2.7, "-2"},
-                                           TextCase{0.1, 10.0, "10.0"}, TextCase{0.1, -12.5, "-12.5"},
-                                           TextCase{0.1, 25.75, "25.8"}, TextCase{0.01, 0.5, "0.50"},
+                         ::testing::Values(TextCase{1, 2.0, "2"}, TextCase{1, 2.7, "2"},
+                                           TextCase{1, -2.7, "-2"}, TextCase{0.1, 10.0, "10.0"},
+                                           TextCase{0.1, -12.5, "-12.5"},
+                                           TextCase{0.1, 25.75, "25.8"},
+                                           TextCase{0.01, 0.5, "0.50"},
                                            TextCase{0.01, 1.0, "1.00"}));
 
 TEST(IParam, DisplayTextIsLookedUpForTheTruncatedValue) {

@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<int> AllIndices() { return {0, 1, 2}; }
+std::vector<int> AllIndices() {
+  return {0, 1, 2};
+}
 
 class RecordingHost : public IHostCallbacks {
 public:
@@ -25,7 +27,8 @@ public:
   }
   void EndEdit(int idx) override { events.push_back("end " + std::to_string(idx)); }
   bool PopupContextMenu(int idx, int x, int y) override {
-    events.push_back("menu " + std::to_string(idx) + " " + std::to_string(x) + "," + std::to_string(y));
+    events.push_back("menu " + std::to_string(idx) + " " + std::to_string(x) + "," +
+                     std::to_string(y));
     return true;
   }
   std::vector<std::string> events;
@@ -44,12 +47,15 @@ TEST(IPlugBase, ChannelDescriptionGivesCountsAndLegalPairs) {
   EXPECT_EQ(stereo.NOutChannels(), 2);
   EXPECT_EQ(stereo.GetLatency(), 0);
 
-  const IOCase cases[] = {{"2-2", 2, 2, true},   {"2-2", 1, 1, false}, {"2-2", 2, 1, false}, {"2-2", -1, 2, true},
-                          {"2-2", 2, -1, true},  {"2-2", -1, 1, false}, {"1-1 2-2", 1, 1, true},
-                          {"1-1 2-2", 1, 2, false}, {"1-2 2-2", -1, 2, true}, {"1-2 2-2", 1, -5, true}};
+  const IOCase cases[] = {{"2-2", 2, 2, true},      {"2-2", 1, 1, false},
+                          {"2-2", 2, 1, false},     {"2-2", -1, 2, true},
+                          {"2-2", 2, -1, true},     {"2-2", -1, 1, false},
+                          {"1-1 2-2", 1, 1, true},  {"1-1 2-2", 1, 2, false},
+                          {"1-2 2-2", -1, 2, true}, {"1-2 2-2", 1, -5, true}};
   for (const IOCase& c : cases) {
     ProbePlug plug(1, c.description);
-    EXPECT_EQ(plug.LegalIO(c.nIn, c.nOut), c.legal) << c.description << " " << c.nIn << "-" << c.nOut;
+    EXPECT_EQ(plug.LegalIO(c.nIn, c.nOut), c.legal)
+        << c.description << " " << c.nIn << "-" << c.nOut;
   }
   ProbePlug wide(1, "1-2 4-2");
   EXPECT_EQ(wide.NInChannels(), 4);
@@ -166,7 +172,8 @@ TEST(IPlugBase, EditorChangeStoresInformsHostAndNotifies) {
   EXPECT_EQ(plug.changes, std::vector<int>{1});
   EXPECT_TRUE(plug.PopupHostContextMenu(2, 10, 20));
   EXPECT_FALSE(plug.PopupHostContextMenu(7, 10, 20));
-  EXPECT_EQ(host.events, (std::vector<std::string>{"begin 1", "perform 1", "end 1", "menu 2 10,20"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"begin 1", "perform 1", "end 1", "menu 2 10,20"}));
 
   // NaN from a control, or an index that names nothing, changes nothing.
   plug.SetParameterFromGUI(1, kNaN);

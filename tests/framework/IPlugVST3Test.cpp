@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "tests/framework/MemoryStreams.h"
@@ -17,7 +17,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Stereo host buffers in either precision, with every output sample preset to a sentinel.
 template <typename T>
 struct Buffers {
-  explicit Buffers(int n, T sentinel = T(9)) : inL(n), inR(n), outL(n, sentinel), outR(n, sentinel) {
+  explicit Buffers(int n, T sentinel = T(9))
+      : inL(n), inR(n), outL(n, sentinel), outR(n, sentinel) {
     for (int i = 0; i < n; ++i) {
       inL[i] = T(0.25) * T(i % 7) - T(0.5);
       inR[i] = T(0.125) * T(i % 5);
@@ -109,7 +110,9 @@ struct SetupCase {
   int32_t maxBlock;
 };
 
-void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.bits << " bits, " << c.rate << " Hz, " << c.maxBlock; }
+void PrintTo(const SetupCase& c, std::ostream* os) {
+  *os << c.bits << " bits, " << c.rate << " Hz, " << c.maxBlock;
+}
 
 class RefusedSetup : public ::testing::TestWithParam<SetupCase> {};
 
@@ -131,12 +134,14 @@ TEST_P(RefusedSetup, ChangesNothing) {
   EXPECT_TRUE(plug.IsBypassed());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedSetup,
-    ::testing::Values(SetupCase{16, 44100.0, 512}, SetupCase{0, 44100.0, 512}, SetupCase{128, 44100.0, 512},
-                      SetupCase{32, kNaN, 512}, SetupCase{32, kInf, 512}, SetupCase{64, -kInf, 512},
-                      SetupCase{32, 0.0, 512}, SetupCase{32, 0.5, 512}, SetupCase{32, -44100.0, 512},
-                      SetupCase{32, 2147483648.0, 512}, SetupCase{32, 1e300, 512}));
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedSetup,
+                         ::testing::Values(SetupCase{16, 44100.0, 512}, SetupCase{0, 44100.0, 512},
+                                           SetupCase{128, 44100.0, 512}, SetupCase{32, kNaN, 512},
+                                           SetupCase{32, kInf, 512}, SetupCase{64, -kInf, 512},
+                                           SetupCase{32, 0.0, 512}, SetupCase{32, 0.5, 512},
+                                           SetupCase{32, -44100.0, 512},
+                                           SetupCase{32, 2147483648.0, 512},
+                                           SetupCase{32, 1e300, 512}));
 
 // Only the sample size and an unusable rate are refused: a host announcing no maximum block
 // still gets its rate stored, a reset, and blocks that process.

@@ -13,7 +13,8 @@ public:
   enum { ParamSwitch, ParamLevel, ParamMix, ParamCount };
 
   explicit ProbePlug(int nPresets = 1, const char* channelIO = "2-2")
-      : IPlugVST3(IPlugConfig{ParamCount, nPresets, channelIO, 0, "Probe", "Probe", "Tests", 0x10000, 0x50726F62, 0x54657374}) {
+      : IPlugVST3(IPlugConfig{ParamCount, nPresets, channelIO, 0, "Probe", "Probe", "Tests",
+                              0x10000, 0x50726F62, 0x54657374}) {
     DefineSwitchParameter("Switch", false);
     DefineContinuousParameter("Level", -10.0, -40.0, 0.0, 0.1, "dB");
     SetParameterShape(2.0);
@@ -44,7 +45,9 @@ public:
 // An editor surface that records what the framework pushes to it.
 class RecordingSurface : public IEditorSurface {
 public:
-  void SetParameterFromPlug(int idx, double normalized) override { pushed.emplace_back(idx, normalized); }
+  void SetParameterFromPlug(int idx, double normalized) override {
+    pushed.emplace_back(idx, normalized);
+  }
   void RefreshFromParams() override { ++refreshes; }
   std::vector<std::pair<int, double>> pushed;
   int refreshes = 0;

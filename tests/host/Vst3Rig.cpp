@@ -22,7 +22,8 @@ Instance::Instance(bool initialise) {
   std::string error;
   if (!in.Create(SharedModule().Factory(), error)) throw std::runtime_error(error);
   if (initialise) {
-    if (in.component->initialize(&app) != vst3::kResultOk) throw std::runtime_error("initialize failed");
+    if (in.component->initialize(&app) != vst3::kResultOk)
+      throw std::runtime_error("initialize failed");
     initialised = true;
   }
 }
@@ -33,7 +34,8 @@ Instance::~Instance() {
 }
 
 vst3::tresult Instance::Setup(int bits, double rate, int maxBlock) {
-  vst3::ProcessSetup s{vst3::kRealtime, bits == 64 ? vst3::kSample64 : vst3::kSample32, maxBlock, rate};
+  vst3::ProcessSetup s{vst3::kRealtime, bits == 64 ? vst3::kSample64 : vst3::kSample32, maxBlock,
+                       rate};
   return in.processor->setupProcessing(s);
 }
 
@@ -59,7 +61,8 @@ double StateValue(const std::vector<uint8_t>& s, int index) {
 void SetStateValue(std::vector<uint8_t>& s, int index, double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
-  for (int b = 0; b < 8; ++b) s.at(static_cast<std::size_t>(8 * index + b)) = static_cast<uint8_t>(bits >> (8 * b));
+  for (int b = 0; b < 8; ++b)
+    s.at(static_cast<std::size_t>(8 * index + b)) = static_cast<uint8_t>(bits >> (8 * b));
 }
 
 int32_t StateBypass(const std::vector<uint8_t>& s) {

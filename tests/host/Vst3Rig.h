@@ -41,7 +41,8 @@ struct Instance {
 template <class T>
 struct Audio {
   std::vector<std::vector<T>> ch;
-  Audio(int frames = 0, T fill = T(0)) : ch(2, std::vector<T>(static_cast<std::size_t>(frames), fill)) {}
+  Audio(int frames = 0, T fill = T(0))
+      : ch(2, std::vector<T>(static_cast<std::size_t>(frames), fill)) {}
   int frames() const { return static_cast<int>(ch[0].size()); }
 };
 
@@ -53,7 +54,8 @@ Audio<T> TestSignal(int frames, double rate = 48000.0) {
     const double t = i / rate;
     const double env = 0.2 + 0.75 * std::fabs(std::sin(2.0 * M_PI * 3.0 * t));
     a.ch[0][static_cast<std::size_t>(i)] = static_cast<T>(env * std::sin(2.0 * M_PI * 220.0 * t));
-    a.ch[1][static_cast<std::size_t>(i)] = static_cast<T>(env * 0.8 * std::sin(2.0 * M_PI * 330.0 * t + 0.5));
+    a.ch[1][static_cast<std::size_t>(i)] =
+        static_cast<T>(env * 0.8 * std::sin(2.0 * M_PI * 330.0 * t + 0.5));
   }
   return a;
 }

@@ -25,11 +25,14 @@ juce::PluginDescription Describe() {
   juce::VST3PluginFormat format;
   juce::OwnedArray<juce::PluginDescription> found;
   format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
-  if (found.size() != 1) throw std::runtime_error("scanning the bundle found " + std::to_string(found.size()) + " classes");
+  if (found.size() != 1)
+    throw std::runtime_error("scanning the bundle found " + std::to_string(found.size()) +
+                             " classes");
   return *found[0];
 }
 
-std::unique_ptr<juce::AudioPluginInstance> Create(bool doublePrecision = false, int block = kBlock) {
+std::unique_ptr<juce::AudioPluginInstance> Create(bool doublePrecision = false,
+                                                  int block = kBlock) {
   juce::VST3PluginFormat format;
   juce::String error;
   auto instance = format.createInstanceFromDescription(Describe(), kRate, block, error);
@@ -91,7 +94,8 @@ template <class T>
 void ExpectSame(const juce::AudioBuffer<T>& a, const juce::AudioBuffer<T>& b) {
   ASSERT_EQ(a.getNumSamples(), b.getNumSamples());
   for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < a.getNumSamples(); ++i) ASSERT_EQ(a.getSample(c, i), b.getSample(c, i)) << c << " " << i;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+      ASSERT_EQ(a.getSample(c, i), b.getSample(c, i)) << c << " " << i;
 }
 
 // Runs the hosted plug-in in place on the buffer, block by block.
@@ -112,7 +116,8 @@ void CompareWithClassInProcess() {
   auto in = Signal<T>(9600);
   juce::AudioBuffer<T> hostBuf(in), refOut(2, 9600);
   // Compress audibly: a host automates threshold and ratio of both channels.
-  const std::vector<std::pair<uint32_t, float>> moves = {{6, 0.6f}, {12, 0.6f}, {7, 0.3f}, {13, 0.3f}};
+  const std::vector<std::pair<uint32_t, float>> moves = {
+      {6, 0.6f}, {12, 0.6f}, {7, 0.3f}, {13, 0.3f}};
   std::vector<ParamChange> changes;
   for (auto [id, v] : moves) {
     ParamById(*hosted, id)->setValue(v);
@@ -120,7 +125,8 @@ void CompareWithClassInProcess() {
   }
   HostRun(*hosted, hostBuf, kBlock);
   for (int off = 0; off < 9600; off += kBlock) {
-    ref.Process(in, refOut, off, std::min(kBlock, 9600 - off), off == 0 ? changes : std::vector<ParamChange>{});
+    ref.Process(in, refOut, off, std::min(kBlock, 9600 - off),
+                off == 0 ? changes : std::vector<ParamChange>{});
   }
   ExpectSame(hostBuf, refOut);
   // And it did compress.
@@ -145,15 +151,35 @@ TEST(JuceHost, NineteenParametersWithNamesDefaultsAndTexts) {
   auto p = Create();
   auto params = p->getParameters();
   ASSERT_EQ(params.size(), 19);
-  const char* names[19] = {"Preset", "Bypass", "Middle/Side processing", "Link channels", "Enable Channel 1",
-                           "Enable Channel 2", "Attack ch1", "Release ch1", "Threshold ch1", "Ratio ch1",
-                           "Softness ch1", "Makeup Gain ch1", "Attack ch2", "Release ch2", "Threshold ch2",
-                           "Ratio ch2", "Softness ch2", "Makeup Gain ch2", "Dry/Wet"};
-  const double defaults[19] = {0, 0, 0, 0, 1, 1, 0.30151134457776363, 0.30151134457776363, 1,
-                               0.10050378152592121, 0.7071067811865476, 0, 0.30151134457776363,
-                               0.30151134457776363, 1, 0.10050378152592121, 0.7071067811865476, 0, 1};
-  const char* defaultTexts[19] = {nullptr, nullptr, "off", "off", "on", "on", "10.0", "10.0", "0.0", nullptr,
-                                  "-2.0", "0.0", "10.0", "10.0", "0.0", nullptr, "-2.0", "0.0", "1.00"};
+  const char* names[19] = {"Preset",        "Bypass",           "Middle/Side processing",
+                           "Link channels", "Enable Channel 1", "Enable Channel 2",
+                           "Attack ch1",    "Release ch1",      "Threshold ch1",
+                           "Ratio ch1",     "Softness ch1",     "Makeup Gain ch1",
+                           "Attack ch2",    "Release ch2",      "Threshold ch2",
+                           "Ratio ch2",     "Softness ch2",     "Makeup Gain ch2",
+                           "Dry/Wet"};
+  const double defaults[19] = {0,
+                               0,
+                               0,
+                               0,
+                               1,
+                               1,
+                               0.30151134457776363,
+                               0.30151134457776363,
+                               1,
+                               0.10050378152592121,
+                               0.7071067811865476,
+                               0,
+                               0.30151134457776363,
+                               0.30151134457776363,
+                               1,
+                               0.10050378152592121,
+                               0.7071067811865476,
+                               0,
+                               1};
+  const char* defaultTexts[19] = {nullptr, nullptr, "off",   "off",  "on",  "on",   "10.0",
+                                  "10.0",  "0.0",   nullptr, "-2.0", "0.0", "10.0", "10.0",
+                                  "0.0",   nullptr, "-2.0",  "0.0",  "1.00"};
   // (JUCE hands values over as float: the ratio's default comes back as 1.99999..., shown "1".)
   for (int i = 0; i < 19; ++i) {
     EXPECT_EQ(params[i]->getName(128), names[i]) << i;
@@ -173,7 +199,9 @@ TEST(JuceHost, NineteenParametersWithNamesDefaultsAndTexts) {
   EXPECT_EQ(p->getBypassParameter()->getName(128), "Bypass");
 }
 
-TEST(JuceHost, ThirtyTwoBitAudioMatchesTheClassInProcess) { CompareWithClassInProcess<float>(); }
+TEST(JuceHost, ThirtyTwoBitAudioMatchesTheClassInProcess) {
+  CompareWithClassInProcess<float>();
+}
 
 TEST(JuceHost, SixtyFourBitAudioMatchesTheClassInProcess) {
   ASSERT_TRUE(Create()->supportsDoublePrecisionProcessing());
@@ -189,7 +217,7 @@ TEST(JuceHost, AutomationMidRunChangesTheSoundFromThatBlockOn) {
   for (int off = 0, k = 0; off < 8192; off += kBlock, ++k) {
     std::vector<ParamChange> changes;
     if (k == 4) {
-      ParamById(*hosted, 9)->setValue(0.4f);  // make-up gain ch1
+      ParamById(*hosted, 9)->setValue(0.4f);   // make-up gain ch1
       ParamById(*hosted, 16)->setValue(0.5f);  // dry/wet
       changes = {{9, static_cast<double>(0.4f)}, {16, static_cast<double>(0.5f)}};
     }
@@ -218,7 +246,9 @@ TEST(JuceHost, BypassCopiesTheInputAndReleasingItProcessesAgain) {
   buf.makeCopyOf(in);
   ParamById(*hosted, 16)->setValue(1.0f);
   hosted->processBlock(buf, midi);
-  EXPECT_GT(std::fabs(buf.getSample(0, 100) - in.getSample(0, 100)) + std::fabs(buf.getSample(0, 400) - in.getSample(0, 400)), 0.0f);
+  EXPECT_GT(std::fabs(buf.getSample(0, 100) - in.getSample(0, 100)) +
+                std::fabs(buf.getSample(0, 400) - in.getSample(0, 400)),
+            0.0f);
 
   hosted->getBypassParameter()->setValue(1.0f);
   buf.makeCopyOf(in);
@@ -241,7 +271,8 @@ TEST(JuceHost, StateRoundTripsThroughTheHostsSaveAndRestore) {
   a->getStateInformation(saved);
   auto b = Create();
   b->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-  for (uint32_t id : {4u, 0u, 16u}) EXPECT_FLOAT_EQ(ParamById(*b, id)->getValue(), ParamById(*a, id)->getValue()) << id;
+  for (uint32_t id : {4u, 0u, 16u})
+    EXPECT_FLOAT_EQ(ParamById(*b, id)->getValue(), ParamById(*a, id)->getValue()) << id;
   EXPECT_FLOAT_EQ(ParamById(*b, kBypassId)->getValue(), 1.0f);
   juce::MemoryBlock again;
   b->getStateInformation(again);
@@ -315,17 +346,20 @@ struct FactoryAnswers {
 // Asked through the SDK's own declarations, as JUCE compiles them.
 FactoryAnswers AskFactory() {
   juce::DynamicLibrary lib;
-  const auto so = juce::File(ORTEL_BUNDLE_DIR).getChildFile("Contents/x86_64-linux/OrtelStereoCompressor.so");
+  const auto so =
+      juce::File(ORTEL_BUNDLE_DIR).getChildFile("Contents/x86_64-linux/OrtelStereoCompressor.so");
   if (!lib.open(so.getFullPathName())) throw std::runtime_error("cannot open the module");
   auto entry = reinterpret_cast<bool (*)(void*)>(lib.getFunction("ModuleEntry"));
   auto exitFn = reinterpret_cast<bool (*)()>(lib.getFunction("ModuleExit"));
   auto get = reinterpret_cast<::GetFactoryProc>(lib.getFunction("GetPluginFactory"));
-  if (!entry || !exitFn || !get || !entry(lib.getNativeHandle())) throw std::runtime_error("no entry points");
+  if (!entry || !exitFn || !get || !entry(lib.getNativeHandle()))
+    throw std::runtime_error("no entry points");
   FactoryAnswers a;
   Steinberg::IPluginFactory* f = get();
   f->getFactoryInfo(&a.factory);
   Steinberg::IPluginFactory2* f2 = nullptr;
-  if (f->queryInterface(Steinberg::IPluginFactory2_iid, reinterpret_cast<void**>(&f2)) == Steinberg::kResultOk) {
+  if (f->queryInterface(Steinberg::IPluginFactory2_iid, reinterpret_cast<void**>(&f2)) ==
+      Steinberg::kResultOk) {
     f2->getClassInfo2(0, &a.cls);
     f2->release();
   }
@@ -346,7 +380,8 @@ TEST(ModuleInfo, AgreesWithTheFactory) {
   EXPECT_EQ(fi["Vendor"].toString(), juce::String(a.factory.vendor));
   EXPECT_EQ(fi["URL"].toString(), juce::String(a.factory.url));
   EXPECT_EQ(fi["E-Mail"].toString(), juce::String(a.factory.email));
-  EXPECT_EQ(static_cast<bool>(fi["Flags"]["Unicode"]), (a.factory.flags & Steinberg::PFactoryInfo::kUnicode) != 0);
+  EXPECT_EQ(static_cast<bool>(fi["Flags"]["Unicode"]),
+            (a.factory.flags & Steinberg::PFactoryInfo::kUnicode) != 0);
   EXPECT_EQ(static_cast<bool>(fi["Flags"]["Classes Discardable"]),
             (a.factory.flags & Steinberg::PFactoryInfo::kClassesDiscardable) != 0);
   ASSERT_TRUE(json["Classes"].isArray());
@@ -356,7 +391,8 @@ TEST(ModuleInfo, AgreesWithTheFactory) {
   EXPECT_EQ(c["Category"].toString(), juce::String(a.cls.category));
   EXPECT_EQ(c["Name"].toString(), juce::String(a.cls.name));
   // An empty class vendor means the factory's, which is what hosts record.
-  EXPECT_EQ(c["Vendor"].toString(), juce::String(a.cls.vendor[0] ? a.cls.vendor : a.factory.vendor));
+  EXPECT_EQ(c["Vendor"].toString(),
+            juce::String(a.cls.vendor[0] ? a.cls.vendor : a.factory.vendor));
   EXPECT_EQ(c["Version"].toString(), juce::String(a.cls.version));
   EXPECT_EQ(c["SDKVersion"].toString(), juce::String(a.cls.sdkVersion));
   EXPECT_EQ(static_cast<int>(c["Class Flags"]), static_cast<int>(a.cls.classFlags));

@@ -22,7 +22,8 @@ struct Result {
 };
 
 Result Tool(const std::string& args) {
-  const std::string cmd = std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + args + " 2>&1";
+  const std::string cmd =
+      std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + args + " 2>&1";
   Result r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -37,12 +38,13 @@ std::vector<float> Frames(int channels, int frames) {
   std::vector<float> v(static_cast<size_t>(channels * frames));
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      v[static_cast<size_t>(i * channels + c)] =
-          static_cast<float>((0.3 + 0.6 * std::fabs(std::sin(i * 0.0004))) * std::sin(i * (0.03 + 0.01 * c)));
+      v[static_cast<size_t>(i * channels + c)] = static_cast<float>(
+          (0.3 + 0.6 * std::fabs(std::sin(i * 0.0004))) * std::sin(i * (0.03 + 0.01 * c)));
   return v;
 }
 
-void WriteAudio(const fs::path& path, int channels, int frames, int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
+void WriteAudio(const fs::path& path, int channels, int frames,
+                int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = 48000;
@@ -72,8 +74,9 @@ std::vector<char> Bytes(const fs::path& p) {
 class OrtelProcess : public testing::Test {
 protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("ortel-process-test-" + std::to_string(getpid()) + "-" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir =
+        fs::temp_directory_path() / ("ortel-process-test-" + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     stereo = dir / "in.wav";
     WriteAudio(stereo, 2, 24000);
@@ -103,18 +106,23 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
   } cases[] = {
       {P("missing.wav") + " " + P("out.wav"), 1, "no such file"},
       {P("junk.wav") + " " + P("out.wav"), 1, "cannot read"},
-      {P("in.wav") + " " + P("out.wav") + " --set 'Loudness=3'", 2, "unknown parameter \"Loudness\""},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Loudness=3'", 2,
+       "unknown parameter \"Loudness\""},
       {P("in.wav") + " " + P("out.wav") + " --set 17=3", 2, "unknown parameter"},
-      {P("in.wav") + " " + P("out.wav") + " --set 'Threshold ch1=5'", 2, "out of range: -40 to 0 dB"},
-      {P("in.wav") + " " + P("out.wav") + " --set 'Attack ch1=0.5'", 2, "out of range: 1 to 100 ms"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Threshold ch1=5'", 2,
+       "out of range: -40 to 0 dB"},
+      {P("in.wav") + " " + P("out.wav") + " --set 'Attack ch1=0.5'", 2,
+       "out of range: 1 to 100 ms"},
       {P("in.wav") + " " + P("out.wav") + " --set 'Ratio ch1=loud'", 2, "not a number"},
       {P("in.wav") + " " + P("out.wav") + " --set 'Link channels=maybe'", 2, "give on or off"},
-      {P("mono.wav") + " " + P("out.wav"), 2, "has 1 channel; ortel-process supports stereo (2-channel) files only"},
+      {P("mono.wav") + " " + P("out.wav"), 2,
+       "has 1 channel; ortel-process supports stereo (2-channel) files only"},
       {P("six.wav") + " " + P("out.wav"), 2, "has 6 channels"},
       {P("in.wav") + " " + P("in.wav"), 2, "never overwrites its input"},
       {P("in.wav") + " '" + (dir / "." / "in.wav").string() + "'", 2, "never overwrites its input"},
       {P("in.wav") + " " + P("out.mp3"), 2, "use .wav, .flac or .aiff"},
-      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("short.state"), 2, "a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("short.state"), 2,
+       "a saved state has 140"},
       {P("in.wav") + " " + P("out.wav") + " --state-in " + P("none.state"), 1, "no such file"},
       {P("in.wav") + " " + P("out.wav") + " --block 0", 2, "--block must be"},
       {P("in.wav") + " " + P("out.wav") + " --precision 48", 2, "--precision must be 32 or 64"},
@@ -134,7 +142,8 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
 TEST_F(OrtelProcess, ListsTheSeventeenParameters) {
   const auto r = Tool("--list");
   ASSERT_EQ(r.code, 0) << r.output;
-  for (const char* name : {"Middle/Side processing", "Attack ch1", "Threshold ch1", "Makeup Gain ch2", "Dry/Wet"})
+  for (const char* name :
+       {"Middle/Side processing", "Attack ch1", "Threshold ch1", "Makeup Gain ch2", "Dry/Wet"})
     EXPECT_NE(r.output.find(name), std::string::npos) << name;
   EXPECT_NE(r.output.find("-40 to 0"), std::string::npos);
   EXPECT_EQ(r.output.find("Bypass"), std::string::npos);
@@ -152,7 +161,8 @@ TEST_F(OrtelProcess, BypassWritesTheInputUnchangedInEitherPrecision) {
 }
 
 TEST_F(OrtelProcess, SettingsCompressAndTheSavedStateReproducesThem) {
-  const auto set = Tool(P("in.wav") + " " + P("set.flac") + " --set 'Threshold ch1=-20' --set 'threshold ch2=-20'" +
+  const auto set = Tool(P("in.wav") + " " + P("set.flac") +
+                        " --set 'Threshold ch1=-20' --set 'threshold ch2=-20'" +
                         " --set 7=8 --set 13=8 --block 100 --state-out " + P("s.state"));
   ASSERT_EQ(set.code, 0) << set.output;
   EXPECT_EQ(fs::file_size(dir / "s.state"), 140u);
@@ -160,7 +170,8 @@ TEST_F(OrtelProcess, SettingsCompressAndTheSavedStateReproducesThem) {
   ASSERT_EQ(plain.code, 0) << plain.output;
   EXPECT_NE(ReadAudio(dir / "set.flac"), ReadAudio(dir / "plain.flac"));
   // The state alone gives the same sound, whatever the block size.
-  const auto again = Tool(P("in.wav") + " " + P("again.flac") + " --state-in " + P("s.state") + " --block 333");
+  const auto again =
+      Tool(P("in.wav") + " " + P("again.flac") + " --state-in " + P("s.state") + " --block 333");
   ASSERT_EQ(again.code, 0) << again.output;
   EXPECT_EQ(ReadAudio(dir / "again.flac"), ReadAudio(dir / "set.flac"));
   // FLAC holds integers: the tool fell back to 24-bit for the float input.

@@ -21,7 +21,8 @@ using vst3client::ToUtf8;
 
 namespace {
 
-const uint8_t kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F, 'V', 'e', 'x', 'a', 'k', 'o', 'o', '2'};
+const uint8_t kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                   'V',  'e',  'x',  'a',  'k',  'o',  'o',  '2'};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -44,7 +45,9 @@ bool SameAudio(const Audio<T>& a, const Audio<T>& b) {
 
 // A component handler that counts what the plug-in tells it.
 struct Handler final : vst3client::HostObject<IComponentHandler> {
-  tresult queryInterface(const TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  tresult queryInterface(const TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
   tresult beginEdit(ParamID) noexcept override { return kResultOk; }
   tresult performEdit(ParamID, ParamValue) noexcept override { return kResultOk; }
   tresult endEdit(ParamID) noexcept override { return kResultOk; }
@@ -53,7 +56,9 @@ struct Handler final : vst3client::HostObject<IComponentHandler> {
 
 // A stream that refuses every write, as a full disk would.
 struct FullStream final : vst3client::HostObject<IBStream> {
-  tresult queryInterface(const TUID iid, void** obj) noexcept override { return QueryOwn(iid, obj); }
+  tresult queryInterface(const TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
   tresult read(void*, int32, int32* n) noexcept override {
     if (n) *n = 0;
     return kResultFalse;
@@ -71,7 +76,8 @@ struct FullStream final : vst3client::HostObject<IBStream> {
 // ---- module and factory ----
 
 TEST(Module, FactoryIsBuiltOnceAndShared) {
-  auto getFactory = reinterpret_cast<GetFactoryProc>(rig::SharedModule().Symbol("GetPluginFactory"));
+  auto getFactory =
+      reinterpret_cast<GetFactoryProc>(rig::SharedModule().Symbol("GetPluginFactory"));
   ASSERT_NE(getFactory, nullptr);
   IPluginFactory* a = getFactory();
   IPluginFactory* b = getFactory();
@@ -150,7 +156,9 @@ TEST(Factory, CreateInstanceChecksItsArguments) {
   const char* cid = reinterpret_cast<const char*>(kClassIdBytes);
   void* obj = reinterpret_cast<void*>(0x1);
   uint8_t otherCid[16] = {};
-  EXPECT_EQ(f->createInstance(reinterpret_cast<const char*>(otherCid), IComponent::iid.tuid(), &obj), kNoInterface);
+  EXPECT_EQ(
+      f->createInstance(reinterpret_cast<const char*>(otherCid), IComponent::iid.tuid(), &obj),
+      kNoInterface);
   EXPECT_EQ(obj, nullptr);
   obj = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(f->createInstance(cid, IBStream::iid.tuid(), &obj), kNoInterface);
@@ -337,13 +345,15 @@ TEST(Buses, OnlyStereoArrangementsAreAccepted) {
       {{speaker::kStereo}, {speaker::kMono}, kResultFalse},
       {{speaker::kStereo | (1ull << 2)}, {speaker::kStereo}, kResultFalse},
       {{}, {speaker::kStereo}, kResultFalse},
-      {{speaker::kStereo, speaker::kStereo}, {speaker::kStereo}, kResultFalse},  // a side-chain it lacks
+      {{speaker::kStereo, speaker::kStereo},
+       {speaker::kStereo},
+       kResultFalse},  // a side-chain it lacks
   };
   for (const auto& c : cases) {
     auto ins = c.ins;
     auto outs = c.outs;
-    EXPECT_EQ(inst.processor().setBusArrangements(ins.data(), static_cast<int32>(ins.size()), outs.data(),
-                                                  static_cast<int32>(outs.size())),
+    EXPECT_EQ(inst.processor().setBusArrangements(ins.data(), static_cast<int32>(ins.size()),
+                                                  outs.data(), static_cast<int32>(outs.size())),
               c.expected)
         << ins.size() << " inputs";
     // Whatever was asked, the buses stay stereo.
@@ -467,13 +477,14 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     double n;
     const char* text;
   } cases[] = {
-      {0, 0.0, "off"}, {0, 0.49, "off"}, {0, 0.5, "on"}, {0, 0.6, "on"}, {3, 1.0, "on"},
-      {4, 0.5, "25.8"}, {6, 0.5, "-30.0"}, {6, 1.0, "0.0"}, {7, 0.5, "25"}, {8, 0.5, "-3.0"},
+      {0, 0.0, "off"},  {0, 0.49, "off"},  {0, 0.5, "on"},    {0, 0.6, "on"}, {3, 1.0, "on"},
+      {4, 0.5, "25.8"}, {6, 0.5, "-30.0"}, {6, 1.0, "0.0"},   {7, 0.5, "25"}, {8, 0.5, "-3.0"},
       {9, 0.5, "10.0"}, {16, 0.5, "0.50"}, {16, 1.0, "1.00"},
   };
   for (const auto& c : cases) {
     String128 s{};
-    ASSERT_EQ(inst.controller().getParamStringByValue(c.id, c.n, s), kResultOk) << c.id << " " << c.n;
+    ASSERT_EQ(inst.controller().getParamStringByValue(c.id, c.n, s), kResultOk)
+        << c.id << " " << c.n;
     EXPECT_EQ(ToUtf8(s), c.text) << c.id << " " << c.n;
   }
   String128 s{};
@@ -583,9 +594,7 @@ TEST(State, FreshInstanceSavesTheDefaultsIn140Bytes) {
 
 TEST(State, RestoreClampsEveryValue) {
   Instance inst;
-  const struct {
-    double stored, restored;
-  } cases[] = {{5.0, 0.0}, {-100.0, -40.0}, {-12.5, -12.5}};
+  const struct { double stored, restored; } cases[] = {{5.0, 0.0}, {-100.0, -40.0}, {-12.5, -12.5}};
   for (const auto& c : cases) {
     auto state = inst.SaveState();
     rig::SetStateValue(state, 6, c.stored);
@@ -596,7 +605,7 @@ TEST(State, RestoreClampsEveryValue) {
 
 TEST(State, ShortStateLeavesTrailingParameters) {
   Instance inst;
-  ASSERT_EQ(inst.controller().setParamNormalized(9, 0.5), kResultOk);   // makeup ch1 10 dB
+  ASSERT_EQ(inst.controller().setParamNormalized(9, 0.5), kResultOk);    // makeup ch1 10 dB
   ASSERT_EQ(inst.controller().setParamNormalized(16, 0.25), kResultOk);  // dry/wet
   auto donor = inst.SaveState();
   rig::SetStateValue(donor, 4, 50.0);
@@ -619,7 +628,8 @@ TEST(State, BypassFlagRoundTrips) {
   } cases[] = {{2, 1.0}, {0, 0.0}, {1, 1.0}, {-1, 1.0}};
   for (const auto& c : cases) {
     auto state = inst.SaveState();
-    for (int b = 0; b < 4; ++b) state[136 + b] = static_cast<uint8_t>(static_cast<uint32_t>(c.stored) >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      state[136 + b] = static_cast<uint8_t>(static_cast<uint32_t>(c.stored) >> (8 * b));
     ASSERT_EQ(inst.LoadState(state), kResultOk);
     EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), c.bypass) << c.stored;
     EXPECT_EQ(rig::StateBypass(inst.SaveState()), c.bypass > 0.5 ? 1 : 0);
@@ -698,7 +708,8 @@ TEST(Process, CompressesAndThirtyTwoBitMatchesSixtyFourBit) {
   EXPECT_NE(out32.ch[0], in32.ch[0]);
   // Same double processing inside; only the narrowing at the edge differs.
   for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < 4800; ++i) ASSERT_EQ(out32.ch[c][i], static_cast<float>(out64.ch[c][i])) << c << " " << i;
+    for (int i = 0; i < 4800; ++i)
+      ASSERT_EQ(out32.ch[c][i], static_cast<float>(out64.ch[c][i])) << c << " " << i;
 }
 
 TEST(Process, BlockSizeDoesNotChangeTheResult) {
@@ -787,7 +798,8 @@ TEST(Process, ManyQueuesAreAllDelivered) {
   changes.Set(16, 0.25);
   ASSERT_EQ(rig::Process<float>(r.processor(), nullptr, nullptr, 0, 0, &changes), kResultOk);
   EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(16), 0.25);
-  EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(15), (185 % 7) / 7.0);  // k = 185 is the last for id 15
+  EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(15),
+                   (185 % 7) / 7.0);  // k = 185 is the last for id 15
 }
 
 TEST(Process, FlushWithoutBuffersAndWithZeroChannels) {

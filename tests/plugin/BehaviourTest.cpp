@@ -93,7 +93,8 @@ TEST_F(Compressor, IndicesOutsideTheTableChangeNothing) {
 
 TEST_F(Compressor, LinkedALeftSignalAloneTurnsTheRightDownToo) {
   StereoSignal leftLoud = signal;
-  for (size_t i = 0; i < leftLoud.right.size(); ++i) leftLoud.right[i] = 0.01 * std::sin(0.05 * static_cast<double>(i));
+  for (size_t i = 0; i < leftLoud.right.size(); ++i)
+    leftLoud.right[i] = 0.01 * std::sin(0.05 * static_cast<double>(i));
   SetParam(plug, ParamThresholdCh1, -30.0);
   SetParam(plug, ParamThresholdCh2, -30.0);
   SetParam(plug, ParamRatioCh1, 10.0);
@@ -173,7 +174,8 @@ TEST_F(Compressor, ChannelTwoSettingsWaitWhileLinkedAndApplyOnRelease) {
 
   SetParam(plug, ParamLinkChannels, 0.0);
   SetParam(twin, ParamLinkChannels, 0.0);
-  EXPECT_EQ(plug.gain_smoother_ch2.get_release_factor(), std::exp(-1.0 / ((50.0 * 0.001) * 44100.0)));
+  EXPECT_EQ(plug.gain_smoother_ch2.get_release_factor(),
+            std::exp(-1.0 / ((50.0 * 0.001) * 44100.0)));
   EXPECT_EQ(plug.gain_computer_ch2.get_ratio(), 50.0);
   EXPECT_NE(RunBlock(plug, signal, 2048, 2048).right, RunBlock(twin, signal, 2048, 2048).right);
 }
@@ -212,8 +214,10 @@ TEST_F(Compressor, FractionalRateRunsTheGraphAtItsWholePartAndTheFactorsAtTheRat
   EXPECT_EQ(plug.power_ch1.get_output_sampling_rate(), 44100);
   EXPECT_EQ(plug.power_ch1.get_memory_factor(), std::exp(-1.0 / (0.001 * 44100.7)));
   EXPECT_EQ(plug.power_ch2.get_memory_factor(), std::exp(-1.0 / (0.001 * 44100.7)));
-  EXPECT_EQ(plug.gain_smoother_ch1.get_release_factor(), std::exp(-1.0 / ((10.0 * 0.001) * 44100.7)));
-  EXPECT_EQ(plug.gain_smoother_ch2.get_attack_factor(), std::exp(-1.0 / ((10.0 * 0.001) * 44100.7)));
+  EXPECT_EQ(plug.gain_smoother_ch1.get_release_factor(),
+            std::exp(-1.0 / ((10.0 * 0.001) * 44100.7)));
+  EXPECT_EQ(plug.gain_smoother_ch2.get_attack_factor(),
+            std::exp(-1.0 / ((10.0 * 0.001) * 44100.7)));
 
   ReferenceCompressor model(44100.7);
   model.value[ReferenceCompressor::ThresholdCh1] = -25.0;

@@ -19,8 +19,23 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
 
   std::vector<std::vector<uint8_t>> states;
   for (int s = 0; s < 4; ++s) {
-    std::vector<double> v = {double(s & 1), double(s >> 1), 1, double(s != 2), 5.0 + s, 30.0, -30.0 + s,
-                             4.0 + s, -1.0, 3.0, 8.0, 20.0, -20.0, 6.0, -2.5, 1.0, 0.9};
+    std::vector<double> v = {double(s & 1),
+                             double(s >> 1),
+                             1,
+                             double(s != 2),
+                             5.0 + s,
+                             30.0,
+                             -30.0 + s,
+                             4.0 + s,
+                             -1.0,
+                             3.0,
+                             8.0,
+                             20.0,
+                             -20.0,
+                             6.0,
+                             -2.5,
+                             1.0,
+                             0.9};
     std::vector<uint8_t> bytes = DoublesLE(v);
     bytes.insert(bytes.end(), {static_cast<uint8_t>(s == 3), 0, 0, 0});
     states.push_back(bytes);
@@ -43,7 +58,8 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
         inL[i] = static_cast<float>(signal.left[offset + i]);
         inR[i] = static_cast<float>(signal.right[offset + i]);
       }
-      const ParamChange changes[] = {{ParamThresholdCh2, (b % 10) / 10.0}, {ParamLinkChannels, (b % 3) / 2.0},
+      const ParamChange changes[] = {{ParamThresholdCh2, (b % 10) / 10.0},
+                                     {ParamLinkChannels, (b % 3) / 2.0},
                                      {kBypassParamId, b % 17 == 0 ? 1.0 : 0.0}};
       HostBlock block;
       block.numSamples = b % 5 == 0 ? 500 : 256 - b % 7;  // sometimes longer than the set-up
@@ -55,7 +71,9 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
       block.numChanges = 3;
       if (!plug.ProcessHostBlock(block)) ++failures;
       for (int i = 0; i < block.numSamples; ++i)
-        if (!std::isfinite(outL[static_cast<size_t>(i)]) || !std::isfinite(outR[static_cast<size_t>(i)])) ++failures;
+        if (!std::isfinite(outL[static_cast<size_t>(i)]) ||
+            !std::isfinite(outR[static_cast<size_t>(i)]))
+          ++failures;
     }
     --running;
   });
@@ -70,7 +88,8 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
       plug.SetParameterFromGUI(ParamMiddleSide, (k % 2) * 1.0);
       plug.SetNormalized(ParamAttackCh1, (k % 4) / 4.0);
       if (k % 5 == 0) plug.RestorePreset(0);
-      if (k % 10 == 0 && !plug.SetupProcessing(32, k % 20 == 0 ? 44100.0 : 48000.0, 256, 0)) ++failures;
+      if (k % 10 == 0 && !plug.SetupProcessing(32, k % 20 == 0 ? 44100.0 : 48000.0, 256, 0))
+        ++failures;
     }
     --running;
   });

@@ -24,7 +24,9 @@ struct ExportedRow {
   int32_t precision;
 };
 
-void PrintTo(const ExportedRow& r, std::ostream* os) { *os << r.position << " " << r.title; }
+void PrintTo(const ExportedRow& r, std::ostream* os) {
+  *os << r.position << " " << r.title;
+}
 
 // clang-format off
 const ExportedRow kExportedRows[] = {
@@ -117,7 +119,8 @@ TEST_F(HostState, FreshInstanceSavesTheDefaultsIn140Bytes) {
   ASSERT_TRUE(plug.SaveState(sink));
   ASSERT_EQ(sink.bytes.size(), 140u);
   EXPECT_EQ(sink.bytes, StateBytes(kDefaults, 0));
-  const std::vector<uint8_t> zero(8, 0x00), one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, ten = {0, 0, 0, 0, 0, 0, 0x24, 0x40};
+  const std::vector<uint8_t> zero(8, 0x00), one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F},
+                                            ten = {0, 0, 0, 0, 0, 0, 0x24, 0x40};
   EXPECT_EQ(std::vector<uint8_t>(sink.bytes.begin(), sink.bytes.begin() + 8), zero);
   EXPECT_EQ(std::vector<uint8_t>(sink.bytes.begin() + 16, sink.bytes.begin() + 24), one);
   EXPECT_EQ(std::vector<uint8_t>(sink.bytes.begin() + 32, sink.bytes.begin() + 40), ten);
@@ -130,7 +133,8 @@ TEST_F(HostState, OutOfRangeValuesAreClampedNotRefused) {
     MemorySource source(StateBytes(values, 0));
     ASSERT_TRUE(plug.LoadState(source));
     EXPECT_EQ(plug.GetParamValue(ParamThresholdCh1), expected);
-    EXPECT_EQ(plug.gain_computer_ch1.get_threshold_reciprocal(), 1.0 / std::pow(10.0, expected / 10.0));
+    EXPECT_EQ(plug.gain_computer_ch1.get_threshold_reciprocal(),
+              1.0 / std::pow(10.0, expected / 10.0));
   }
 }
 
@@ -143,11 +147,14 @@ TEST_F(HostState, SeventyTwoBytesSetTheFirstNineAndLeaveTheRest) {
   MemorySource source(bytes);
   ASSERT_TRUE(plug.LoadState(source));
   const std::vector<double> after = Values();
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(after[static_cast<size_t>(i)], values[static_cast<size_t>(i)]) << i;
-  for (int i = 9; i < ParamCount; ++i) EXPECT_EQ(after[static_cast<size_t>(i)], before[static_cast<size_t>(i)]) << i;
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(after[static_cast<size_t>(i)], values[static_cast<size_t>(i)]) << i;
+  for (int i = 9; i < ParamCount; ++i)
+    EXPECT_EQ(after[static_cast<size_t>(i)], before[static_cast<size_t>(i)]) << i;
   // Every index was notified: the link switch applied channel 1's make-up to channel 2.
   EXPECT_EQ(plug.makeup_ch2.get_volume(), std::pow(10.0, before[ParamMakeupGainCh1] / 20.0));
-  EXPECT_EQ(plug.gain_smoother_ch1.get_release_factor(), std::exp(-1.0 / ((50.0 * 0.001) * 48000.0)));
+  EXPECT_EQ(plug.gain_smoother_ch1.get_release_factor(),
+            std::exp(-1.0 / ((50.0 * 0.001) * 48000.0)));
 }
 
 TEST_F(HostState, AnyNonZeroBypassIntegerRestoresBypassed) {
@@ -245,7 +252,8 @@ TEST_F(HostBlocks, BypassLeavesTheGraphWhereItWas) {
 }
 
 TEST_F(HostBlocks, PresetChangeResetsEveryParameter) {
-  for (int i = 0; i < ParamCount; ++i) ASSERT_TRUE(plug.SetNormalized(static_cast<uint32_t>(i), 0.37));
+  for (int i = 0; i < ParamCount; ++i)
+    ASSERT_TRUE(plug.SetNormalized(static_cast<uint32_t>(i), 0.37));
   const ParamChange preset{kPresetParamId, 0.3};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(0, &preset, 1)));
   EXPECT_EQ(Values(), kDefaults);
@@ -253,7 +261,8 @@ TEST_F(HostBlocks, PresetChangeResetsEveryParameter) {
 }
 
 TEST_F(HostBlocks, AutomationIsDeliveredBeforeTheBlock) {
-  const ParamChange changes[] = {{ParamThresholdCh1, 0.5}, {ParamRatioCh1, 0.5}, {ParamEnableCh2, 0.2}};
+  const ParamChange changes[] = {
+      {ParamThresholdCh1, 0.5}, {ParamRatioCh1, 0.5}, {ParamEnableCh2, 0.2}};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(512, changes, 3)));
   EXPECT_EQ(plug.GetParamValue(ParamThresholdCh1), -30.0);
   EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 25.75);

@@ -23,7 +23,9 @@ struct Expected {
   const char* defaultText;
 };
 
-void PrintTo(const Expected& e, std::ostream* os) { *os << e.index << " " << e.name; }
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << e.index << " " << e.name;
+}
 
 // clang-format off
 const Expected kExpected[] = {
@@ -96,7 +98,8 @@ TEST(PluginConfiguration, SeventeenParametersOnePresetStereoNoLatency) {
   EXPECT_EQ(plug.Config().mfrID, 0x56657861u);     // "Vexa"
   EXPECT_EQ(plug.Config().uniqueID, 0x6B6F6F32u);  // "koo2"
   EXPECT_EQ(OrtelStereoCompressor::kMiddleSideVolume, std::sqrt(0.5));
-  const uint8_t classId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F, 'V', 'e', 'x', 'a', 'k', 'o', 'o', '2'};
+  const uint8_t classId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                               'V',  'e',  'x',  'a',  'k',  'o',  'o',  '2'};
   EXPECT_EQ(std::memcmp(PluginConfig::kClassId, classId, 16), 0);
 }
 

@@ -38,15 +38,20 @@ struct StereoOut {
 
 // Runs samples [begin, begin + n) of the signal through ProcessBlock in one call.
 inline StereoOut RunBlock(IPlugBase& plug, const StereoSignal& in, int64_t begin, int n) {
-  StereoOut out{std::vector<double>(static_cast<size_t>(n)), std::vector<double>(static_cast<size_t>(n))};
-  double* inputs[2] = {const_cast<double*>(in.left.data() + begin), const_cast<double*>(in.right.data() + begin)};
+  StereoOut out{std::vector<double>(static_cast<size_t>(n)),
+                std::vector<double>(static_cast<size_t>(n))};
+  double* inputs[2] = {const_cast<double*>(in.left.data() + begin),
+                       const_cast<double*>(in.right.data() + begin)};
   double* outputs[2] = {out.left.data(), out.right.data()};
   plug.ProcessBlock(inputs, outputs, n);
   return out;
 }
 
-inline StereoOut RunModel(ReferenceCompressor& model, const StereoSignal& in, int64_t begin, int n) {
-  StereoOut out{std::vector<double>(static_cast<size_t>(n)), std::vector<double>(static_cast<size_t>(n))};
-  model.Process(in.left.data() + begin, in.right.data() + begin, out.left.data(), out.right.data(), n);
+inline StereoOut RunModel(ReferenceCompressor& model, const StereoSignal& in, int64_t begin,
+                          int n) {
+  StereoOut out{std::vector<double>(static_cast<size_t>(n)),
+                std::vector<double>(static_cast<size_t>(n))};
+  model.Process(in.left.data() + begin, in.right.data() + begin, out.left.data(), out.right.data(),
+                n);
   return out;
 }

@@ -10,11 +10,28 @@
 class ReferenceCompressor {
 public:
   enum {
-    MiddleSide, Link, EnableCh1, EnableCh2, AttackCh1, ReleaseCh1, ThresholdCh1, RatioCh1, SoftnessCh1,
-    MakeupCh1, AttackCh2, ReleaseCh2, ThresholdCh2, RatioCh2, SoftnessCh2, MakeupCh2, DryWet, Count
+    MiddleSide,
+    Link,
+    EnableCh1,
+    EnableCh2,
+    AttackCh1,
+    ReleaseCh1,
+    ThresholdCh1,
+    RatioCh1,
+    SoftnessCh1,
+    MakeupCh1,
+    AttackCh2,
+    ReleaseCh2,
+    ThresholdCh2,
+    RatioCh2,
+    SoftnessCh2,
+    MakeupCh2,
+    DryWet,
+    Count
   };
 
-  explicit ReferenceCompressor(double rate) : value{0, 0, 1, 1, 10, 10, 0, 2, -2, 0, 10, 10, 0, 2, -2, 0, 1} {
+  explicit ReferenceCompressor(double rate)
+      : value{0, 0, 1, 1, 10, 10, 0, 2, -2, 0, 10, 10, 0, 2, -2, 0, 1} {
     Reset(rate);
   }
 
@@ -66,7 +83,9 @@ public:
 private:
   static int Offset(int ch) { return ch == 0 ? 0 : AttackCh2 - AttackCh1; }
 
-  static double TimeFactor(double ms, double rate) { return std::exp(-1.0 / ((ms * 0.001) * rate)); }
+  static double TimeFactor(double ms, double rate) {
+    return std::exp(-1.0 / ((ms * 0.001) * rate));
+  }
 
   // Soft-knee curve looked up at the power relative to the threshold in steps of 1/64.
   double CurveGain(int ch, double x) const {

@@ -16,9 +16,18 @@ using Ref = ReferenceCompressor;
 
 // Both channels set well apart, so a crossed wire between them shows.
 const std::array<std::pair<int, double>, 13> kContinuousSettings = {{
-    {Ref::AttackCh1, 3.0},     {Ref::ReleaseCh1, 40.0},  {Ref::ThresholdCh1, -18.0}, {Ref::RatioCh1, 4.0},
-    {Ref::SoftnessCh1, -1.0},  {Ref::MakeupCh1, 5.0},    {Ref::AttackCh2, 7.0},      {Ref::ReleaseCh2, 25.0},
-    {Ref::ThresholdCh2, -24.0}, {Ref::RatioCh2, 9.0},    {Ref::SoftnessCh2, -3.0},   {Ref::MakeupCh2, 2.0},
+    {Ref::AttackCh1, 3.0},
+    {Ref::ReleaseCh1, 40.0},
+    {Ref::ThresholdCh1, -18.0},
+    {Ref::RatioCh1, 4.0},
+    {Ref::SoftnessCh1, -1.0},
+    {Ref::MakeupCh1, 5.0},
+    {Ref::AttackCh2, 7.0},
+    {Ref::ReleaseCh2, 25.0},
+    {Ref::ThresholdCh2, -24.0},
+    {Ref::RatioCh2, 9.0},
+    {Ref::SoftnessCh2, -3.0},
+    {Ref::MakeupCh2, 2.0},
     {Ref::DryWet, 0.8},
 }};
 
@@ -30,7 +39,9 @@ struct Switches {
   }
 };
 
-Switches FromBits(int bits) { return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0}; }
+Switches FromBits(int bits) {
+  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+}
 
 std::string Name(const Switches& s) {
   return std::string("ms") + (s.ms ? "On" : "Off") + "_link" + (s.link ? "On" : "Off") + "_ch1" +
@@ -56,7 +67,8 @@ public:
   // Restores a state holding the current continuous values and these switches.
   void LoadSwitches(const Switches& s) {
     std::vector<double> values(17);
-    for (int i = 0; i < 17; ++i) values[static_cast<size_t>(i)] = i < 4 ? s.Value(i) : plug.GetParamValue(i);
+    for (int i = 0; i < 17; ++i)
+      values[static_cast<size_t>(i)] = i < 4 ? s.Value(i) : plug.GetParamValue(i);
     std::vector<uint8_t> bytes = DoublesLE(values);
     bytes.insert(bytes.end(), {0, 0, 0, 0});
     MemorySource source(bytes);
@@ -94,7 +106,9 @@ public:
 enum class Route { Ascending, ThroughTheOpposite, StateRestore };
 
 void PrintTo(const Route& r, std::ostream* os) {
-  *os << (r == Route::Ascending ? "ascending" : r == Route::ThroughTheOpposite ? "throughOpposite" : "stateRestore");
+  *os << (r == Route::Ascending            ? "ascending"
+          : r == Route::ThroughTheOpposite ? "throughOpposite"
+                                           : "stateRestore");
 }
 
 class AllRoutings : public ::testing::TestWithParam<std::tuple<int, Route>> {};
@@ -123,7 +137,8 @@ TEST_P(AllRoutings, OutputEqualsTheReferenceModelExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, AllRoutings,
                          ::testing::Combine(::testing::Range(0, 16),
-                                            ::testing::Values(Route::Ascending, Route::ThroughTheOpposite,
+                                            ::testing::Values(Route::Ascending,
+                                                              Route::ThroughTheOpposite,
                                                               Route::StateRestore)),
                          [](const auto& info) {
                            std::ostringstream route;
@@ -164,7 +179,8 @@ TEST(Identity, BothChannelsOffLeftRightPassesTheInputExactly) {
   rig.SetSwitches({false, false, false, false}, {2, 3});
   const StereoOut out = RunBlock(rig.plug, rig.signal, 0, 2048);
   EXPECT_EQ(out.left, std::vector<double>(rig.signal.left.begin(), rig.signal.left.begin() + 2048));
-  EXPECT_EQ(out.right, std::vector<double>(rig.signal.right.begin(), rig.signal.right.begin() + 2048));
+  EXPECT_EQ(out.right,
+            std::vector<double>(rig.signal.right.begin(), rig.signal.right.begin() + 2048));
 }
 
 TEST(Identity, BothChannelsOffMiddleSideIsTheInputUpToRounding) {
@@ -187,9 +203,11 @@ TEST(Identity, DryWetZeroGivesTheInputExactlyInEveryRouting) {
     rig.Set(Ref::DryWet, 0.0);
     rig.SetSwitches(FromBits(bits), {0, 1, 2, 3});
     const StereoOut out = RunBlock(rig.plug, rig.signal, 0, 1024);
-    EXPECT_EQ(out.left, std::vector<double>(rig.signal.left.begin(), rig.signal.left.begin() + 1024))
+    EXPECT_EQ(out.left,
+              std::vector<double>(rig.signal.left.begin(), rig.signal.left.begin() + 1024))
         << Name(FromBits(bits));
-    EXPECT_EQ(out.right, std::vector<double>(rig.signal.right.begin(), rig.signal.right.begin() + 1024))
+    EXPECT_EQ(out.right,
+              std::vector<double>(rig.signal.right.begin(), rig.signal.right.begin() + 1024))
         << Name(FromBits(bits));
   }
 }

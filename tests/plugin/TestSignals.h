@@ -11,7 +11,8 @@ struct StereoSignal {
 };
 
 inline StereoSignal MakeSignal(int64_t n, uint32_t seed = 12345) {
-  StereoSignal s{std::vector<double>(static_cast<size_t>(n)), std::vector<double>(static_cast<size_t>(n))};
+  StereoSignal s{std::vector<double>(static_cast<size_t>(n)),
+                 std::vector<double>(static_cast<size_t>(n))};
   uint32_t state = seed;
   const auto noise = [&state] {
     state = state * 1664525u + 1013904223u;

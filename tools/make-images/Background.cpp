@@ -15,16 +15,19 @@ constexpr int kW = kEditorWidth, kH = kEditorHeight;
 
 // Fixed-seed hash noise: the texture must be the same on every run.
 double Hash(int64_t x, int64_t y, uint64_t seed) {
-  uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) ^ (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL);
+  uint64_t h = seed ^ (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL) ^
+               (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL);
   h ^= h >> 31;
   h *= 0xBF58476D1CE4E5B9ULL;
   h ^= h >> 27;
   h *= 0x94D049BB133111EBULL;
   h ^= h >> 31;
-  return static_cast<double>(h >> 11) / 9007199254740992.0 * 2.0 - 1.0;   // -1..1
+  return static_cast<double>(h >> 11) / 9007199254740992.0 * 2.0 - 1.0;  // -1..1
 }
 
-double Smooth(double t) { return t * t * (3 - 2 * t); }
+double Smooth(double t) {
+  return t * t * (3 - 2 * t);
+}
 
 // Value noise on a grid of cells sx wide and sy tall.
 double ValueNoise(double x, double y, double sx, double sy, uint64_t seed) {
@@ -54,7 +57,8 @@ Rgba PanelColour(int x, int y) {
 }
 
 Mask Box(double x0, double y0, double x1, double y1) {
-  return Rasterize(kW, kH, [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, 2);
+  return Rasterize(
+      kW, kH, [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; }, 2);
 }
 
 Mask Circle(double cx, double cy, double r) {
@@ -62,7 +66,8 @@ Mask Circle(double cx, double cy, double r) {
 }
 
 void Check(const char* what, const InkBox& ink, int x0, int y0, int x1, int y1) {
-  std::printf("%-12s ink columns %3d-%3d rows %3d-%3d\n", what, ink.left, ink.right, ink.top, ink.bottom);
+  std::printf("%-12s ink columns %3d-%3d rows %3d-%3d\n", what, ink.left, ink.right, ink.top,
+              ink.bottom);
   if (ink.Empty() || ink.left < x0 || ink.right > x1 || ink.top < y0 || ink.bottom > y1)
     throw std::runtime_error(std::string("text outside its place: ") + what);
 }
@@ -132,8 +137,10 @@ Layer DrawBackground() {
 
   // Captions under the controls: switches, then the six knobs of each channel.
   const double switchCentres[] = {51.5, 120.5};
-  const char* first[] = {"Middle/Side", "Ch 1", "Attack", "Release", "Threshold", "Ratio", "Softness", "Makeup"};
-  const char* second[] = {"Link", "Ch 2", "Attack", "Release", "Threshold", "Ratio", "Softness", "Makeup"};
+  const char* first[] = {"Middle/Side", "Ch 1",  "Attack",   "Release",
+                         "Threshold",   "Ratio", "Softness", "Makeup"};
+  const char* second[] = {"Link",      "Ch 2",  "Attack",   "Release",
+                          "Threshold", "Ratio", "Softness", "Makeup"};
   const Rgba black{0, 0, 0, 1};
   for (int row = 0; row < 2; ++row) {
     const int baseline = row == 0 ? 89 : 174;

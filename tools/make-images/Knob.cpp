@@ -11,7 +11,7 @@ constexpr double kCentre = kKnobSize / 2.0;
 constexpr double kSweep = 300.0;          // degrees from the minimum to the maximum
 constexpr double kStart = -kSweep / 2.0;  // clock angle of the minimum, 0 = twelve o'clock
 constexpr int kSegments = 20;
-constexpr double kSegmentGap = 4.0;       // degrees left dark between two segments
+constexpr double kSegmentGap = 4.0;  // degrees left dark between two segments
 constexpr double kRingInner = 17.2, kRingOuter = 20.6;
 constexpr double kBodyRadius = 14.6, kFaceRadius = 12.4;
 
@@ -23,10 +23,13 @@ double ClockAngle(double x, double y) {
   return std::atan2(x - kCentre, kCentre - y) * 180.0 / kPi;
 }
 
-double Radius(double x, double y) { return std::hypot(x - kCentre, y - kCentre); }
+double Radius(double x, double y) {
+  return std::hypot(x - kCentre, y - kCentre);
+}
 
 Mask Disc(double r, double dx = 0, double dy = 0) {
-  return Rasterize(kKnobSize, kKnobSize, [=](double x, double y) { return Radius(x - dx, y - dy) < r; });
+  return Rasterize(kKnobSize, kKnobSize,
+                   [=](double x, double y) { return Radius(x - dx, y - dy) < r; });
 }
 
 Mask Segment(int i) {
@@ -70,20 +73,23 @@ Layer DrawFrame(int frame, bool bipolar, const Mask* segments, const Mask& shado
     l.Paint(segments[i], kUnlit);
     if (f > 0) {
       l.Paint(segments[i], kLit, f);
-      for (size_t p = 0; p < lit.v.size(); ++p) lit.v[p] = std::fmax(lit.v[p], segments[i].v[p] * f);
+      for (size_t p = 0; p < lit.v.size(); ++p)
+        lit.v[p] = std::fmax(lit.v[p], segments[i].v[p] * f);
     }
   }
-  l.Paint(Blur(lit, 1.1), Rgba{0.85, 1.0, 0.45, 1.0}, 0.45);   // glow
+  l.Paint(Blur(lit, 1.1), Rgba{0.85, 1.0, 0.45, 1.0}, 0.45);  // glow
 
   l.Paint(shadow, Rgba{0, 0, 0, 1}, 0.6);
   // Rim: a vertical gradient reads as a bevel lit from above.
   l.Paint(body, [](int, int y) {
     const double t = (y - (kCentre - kBodyRadius)) / (2 * kBodyRadius);
-    return Mix(Rgba{0.42, 0.43, 0.42, 1}, Rgba{0.06, 0.06, 0.06, 1}, std::fmin(1.0, std::fmax(0.0, t)));
+    return Mix(Rgba{0.42, 0.43, 0.42, 1}, Rgba{0.06, 0.06, 0.06, 1},
+               std::fmin(1.0, std::fmax(0.0, t)));
   });
   l.Paint(face, [](int, int y) {
     const double t = (y - (kCentre - kFaceRadius)) / (2 * kFaceRadius);
-    return Mix(Rgba{0.13, 0.135, 0.13, 1}, Rgba{0.20, 0.205, 0.20, 1}, std::fmin(1.0, std::fmax(0.0, t)));
+    return Mix(Rgba{0.13, 0.135, 0.13, 1}, Rgba{0.20, 0.205, 0.20, 1},
+               std::fmin(1.0, std::fmax(0.0, t)));
   });
   l.Paint(highlight, Rgba{1, 1, 1, 1}, 0.10);
 

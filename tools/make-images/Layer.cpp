@@ -6,10 +6,13 @@
 namespace make_images {
 
 Rgba Mix(const Rgba& a, const Rgba& b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
 }
 
-Rgba Scaled(const Rgba& c, double k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Rgba Scaled(const Rgba& c, double k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 Mask Rasterize(int w, int h, const Inside& inside, int n) {
   Mask m(w, h);
@@ -96,7 +99,8 @@ void Layer::Paint(const Mask& m, const std::function<Rgba(int, int)>& colour, do
 }
 
 void Layer::Paint(const Mask& m, const Rgba& colour, double opacity) {
-  Paint(m, [&](int, int) { return colour; }, opacity);
+  Paint(
+      m, [&](int, int) { return colour; }, opacity);
 }
 
 void Layer::Fill(const std::function<Rgba(int, int)>& colour) {
@@ -138,7 +142,8 @@ void Layer::Blit(const Layer& src, int dstY) {
   for (int y = 0; y < src.height_; ++y)
     for (int x = 0; x < src.width_ && x < width_; ++x)
       for (int c = 0; c < 4; ++c)
-        px_[(static_cast<size_t>(y + dstY) * width_ + x) * 4 + c] = src.px_[(static_cast<size_t>(y) * src.width_ + x) * 4 + c];
+        px_[(static_cast<size_t>(y + dstY) * width_ + x) * 4 + c] =
+            src.px_[(static_cast<size_t>(y) * src.width_ + x) * 4 + c];
 }
 
 }  // namespace make_images

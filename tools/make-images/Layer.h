@@ -8,11 +8,11 @@
 namespace make_images {
 
 struct Rgba {
-  double r = 0, g = 0, b = 0, a = 1;   // straight (not premultiplied), 0..1
+  double r = 0, g = 0, b = 0, a = 1;  // straight (not premultiplied), 0..1
 };
 
 Rgba Mix(const Rgba& a, const Rgba& b, double t);
-Rgba Scaled(const Rgba& c, double k);   // scales r, g, b; alpha kept
+Rgba Scaled(const Rgba& c, double k);  // scales r, g, b; alpha kept
 
 // Coverage of every pixel, 0..1.
 struct Mask {
@@ -31,7 +31,7 @@ Mask Rasterize(int w, int h, const Inside& inside, int n = 8);
 Mask Blur(const Mask& m, double sigma);
 Mask Shifted(const Mask& m, int dx, int dy);
 Mask Multiply(const Mask& a, const Mask& b);
-Mask Subtract(const Mask& a, const Mask& b);   // a * (1 - b)
+Mask Subtract(const Mask& a, const Mask& b);  // a * (1 - b)
 
 class Layer {
 public:
@@ -44,12 +44,12 @@ public:
   void Fill(const std::function<Rgba(int x, int y)>& colour);
   // Straight-alpha 8-bit RGBA rows, rounding to nearest.
   std::vector<uint8_t> ToRgba8() const;
-  std::vector<uint8_t> ToRgb8() const;   // drops alpha; for opaque layers
+  std::vector<uint8_t> ToRgb8() const;    // drops alpha; for opaque layers
   void Blit(const Layer& src, int dstY);  // copies src into this layer at row dstY
 
 private:
   int width_, height_;
-  std::vector<double> px_;   // premultiplied r, g, b, a
+  std::vector<double> px_;  // premultiplied r, g, b, a
 };
 
 }  // namespace make_images

@@ -7,7 +7,8 @@
 
 namespace make_images {
 
-void WritePng(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& pixels) {
+void WritePng(const std::string& path, int width, int height, int channels,
+              const std::vector<uint8_t>& pixels) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -45,8 +45,10 @@ static std::string FindFontFile(const char* family, bool bold) {
   std::string file, gotFamily;
   if (match) {
     FcChar8* s = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch) file = reinterpret_cast<char*>(s);
-    if (FcPatternGetString(match, FC_FAMILY, 0, &s) == FcResultMatch) gotFamily = reinterpret_cast<char*>(s);
+    if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch)
+      file = reinterpret_cast<char*>(s);
+    if (FcPatternGetString(match, FC_FAMILY, 0, &s) == FcResultMatch)
+      gotFamily = reinterpret_cast<char*>(s);
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
@@ -58,7 +60,8 @@ static std::string FindFontFile(const char* family, bool bold) {
 
 Font::Font(const char* family, bool bold) : impl_(new Impl) {
   const std::string file = FindFontFile(family, bold);
-  if (FT_Init_FreeType(&impl_->library) != 0 || FT_New_Face(impl_->library, file.c_str(), 0, &impl_->face) != 0) {
+  if (FT_Init_FreeType(&impl_->library) != 0 ||
+      FT_New_Face(impl_->library, file.c_str(), 0, &impl_->face) != 0) {
     if (impl_->library) FT_Done_FreeType(impl_->library);
     delete impl_;
     throw std::runtime_error("cannot open font " + file);

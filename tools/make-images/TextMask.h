@@ -7,7 +7,8 @@
 namespace make_images {
 
 struct InkBox {
-  int left = 0, top = 0, right = -1, bottom = -1;   // inclusive pixel bounds; right < left when empty
+  int left = 0, top = 0, right = -1,
+      bottom = -1;  // inclusive pixel bounds; right < left when empty
   bool Empty() const { return right < left; }
   int Width() const { return right - left + 1; }
   int Height() const { return bottom - top + 1; }

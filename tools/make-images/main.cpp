@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   try {
     using namespace make_images;
     const Layer background = DrawBackground();
-    WritePng(dir + "/Background.png", background.Width(), background.Height(), 3, background.ToRgb8());
+    WritePng(dir + "/Background.png", background.Width(), background.Height(), 3,
+             background.ToRgb8());
     const Layer uni = DrawKnobStrip(false);
     WritePng(dir + "/KNB02uni43.png", uni.Width(), uni.Height(), 4, uni.ToRgba8());
     const Layer bi = DrawKnobStrip(true);

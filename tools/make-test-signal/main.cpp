@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     const double t = static_cast<double>(i) / kRate;
     // Level swings between -26 dB and -1 dB full scale twice a second.
     const double envelope = 0.05 + 0.84 * std::pow(std::sin(std::numbers::pi * 2.0 * t), 2);
-    frames[2 * static_cast<size_t>(i)] = static_cast<float>(envelope * std::sin(2 * std::numbers::pi * 220.0 * t));
-    frames[2 * static_cast<size_t>(i) + 1] = static_cast<float>(envelope * std::sin(2 * std::numbers::pi * 330.0 * t));
+    frames[2 * static_cast<size_t>(i)] =
+        static_cast<float>(envelope * std::sin(2 * std::numbers::pi * 220.0 * t));
+    frames[2 * static_cast<size_t>(i) + 1] =
+        static_cast<float>(envelope * std::sin(2 * std::numbers::pi * 330.0 * t));
   }
   SF_INFO info{};
   info.samplerate = kRate;

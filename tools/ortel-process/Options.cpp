@@ -10,14 +10,17 @@ const char* UsageText() {
          "Runs the OrtelStereoCompressor VST3 module on a stereo WAV, FLAC or AIFF file.\n"
          "\n"
          "  --list                 print the plug-in's parameters with ranges, units and defaults\n"
-         "  --set NAME=VALUE       set a parameter by name or index, in its own unit (repeatable),\n"
-         "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take on/off\n"
+         "  --set NAME=VALUE       set a parameter by name or index, in its own unit "
+         "(repeatable),\n"
+         "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take "
+         "on/off\n"
          "  --state-in FILE        start from a saved 140-byte state\n"
          "  --state-out FILE       save the state after processing\n"
          "  --block N              samples per process call, 1 to 65536 (default 512)\n"
          "  --precision 32|64      sample size handed to the plug-in (default 64)\n"
          "  --bypass               bypass the plug-in (the output equals the input)\n"
-         "  --module PATH          the .vst3 bundle to load (default: ~/.vst3, /usr/lib/vst3, ...)\n"
+         "  --module PATH          the .vst3 bundle to load (default: ~/.vst3, /usr/lib/vst3, "
+         "...)\n"
          "  --quiet                no progress bar and no level report\n"
          "  --help                 this text\n"
          "\n"
@@ -107,7 +110,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     return o;
   }
   if (positional.size() != 2) {
-    error = positional.size() < 2 ? "need an INPUT and an OUTPUT file (see --help)" : "too many files given (see --help)";
+    error = positional.size() < 2 ? "need an INPUT and an OUTPUT file (see --help)"
+                                  : "too many files given (see --help)";
     return std::nullopt;
   }
   o.input = positional[0];

@@ -8,7 +8,7 @@
 struct Options {
   std::string input;
   std::string output;
-  std::string module;  // bundle or .so; empty: search the usual places
+  std::string module;             // bundle or .so; empty: search the usual places
   std::vector<std::string> sets;  // "Name=value" or "index=value", in order
   std::string stateIn;
   std::string stateOut;

@@ -31,13 +31,17 @@ constexpr std::size_t kStateSize = 140;
 // A failure with its message for the user and the exit code.
 struct Failure : std::runtime_error {
   int code;
-  Failure(const std::string& message, int exitCode = 1) : std::runtime_error(message), code(exitCode) {}
+  Failure(const std::string& message, int exitCode = 1)
+      : std::runtime_error(message), code(exitCode) {}
 };
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -69,8 +73,9 @@ std::string FindModule(const Options& o, const char* argv0) {
   for (const auto& c : candidates)
     if (fs::exists(c, ec)) return c.string();
   (void)argv0;
-  throw Failure("cannot find OrtelStereoCompressor.vst3 in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3; "
-                "install it there or name it with --module");
+  throw Failure(
+      "cannot find OrtelStereoCompressor.vst3 in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3; "
+      "install it there or name it with --module");
 }
 
 struct Plugin {
@@ -84,7 +89,8 @@ struct Plugin {
     std::string error;
     if (!module.Load(path, error)) throw Failure(error);
     if (!inst.Create(module.Factory(), error)) throw Failure(path + ": " + error);
-    if (inst.component->initialize(&app) != kResultOk) throw Failure(path + ": the plug-in refused to initialise");
+    if (inst.component->initialize(&app) != kResultOk)
+      throw Failure(path + ": the plug-in refused to initialise");
     initialised = true;
   }
   ~Plugin() {
@@ -122,7 +128,8 @@ std::vector<ParamDesc> Describe(Plugin& p) {
     d.max = p.controller().normalizedParamToPlain(info.id, 1.0);
     d.defaultNormalized = info.defaultNormalizedValue;
     String128 text{};
-    if (p.controller().getParamStringByValue(info.id, info.defaultNormalizedValue, text) == kResultOk)
+    if (p.controller().getParamStringByValue(info.id, info.defaultNormalizedValue, text) ==
+        kResultOk)
       d.defaultText = vst3client::ToUtf8(text);
     out.push_back(std::move(d));
   }
@@ -134,8 +141,8 @@ void List(Plugin& p) {
   std::printf("%3s  %-24s %-18s %-9s %s\n", "#", "Parameter", "Range", "Default", "Unit");
   for (const auto& d : params) {
     const std::string range = d.isSwitch ? "off | on" : Number(d.min) + " to " + Number(d.max);
-    std::printf("%3u  %-24s %-18s %-9s %s\n", d.id, d.name.c_str(), range.c_str(), d.defaultText.c_str(),
-                d.isSwitch ? "" : d.units.c_str());
+    std::printf("%3u  %-24s %-18s %-9s %s\n", d.id, d.name.c_str(), range.c_str(),
+                d.defaultText.c_str(), d.isSwitch ? "" : d.units.c_str());
   }
 }
 
@@ -144,12 +151,14 @@ struct Setting {
   double normalized;
 };
 
-Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>& params, Plugin& p) {
+Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>& params,
+                     Plugin& p) {
   const auto eq = assignment.find('=');
   const std::string key = Trim(assignment.substr(0, eq));
   const std::string text = Trim(assignment.substr(eq + 1));
   const ParamDesc* found = nullptr;
-  if (!key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
+  if (!key.empty() &&
+      std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
     const unsigned long index = std::strtoul(key.c_str(), nullptr, 10);
     for (const auto& d : params)
       if (d.id == index) found = &d;
@@ -159,7 +168,9 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
   for (const auto& d : params)
     if (!found && Lower(d.name) == Lower(key)) found = &d;
   if (!found)
-    throw Failure("unknown parameter " + Quoted(key) + "; 'ortel-process --list' shows the names and indices", 2);
+    throw Failure(
+        "unknown parameter " + Quoted(key) + "; 'ortel-process --list' shows the names and indices",
+        2);
 
   if (found->isSwitch) {
     const std::string v = Lower(text);
@@ -172,8 +183,9 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
     throw Failure("value for " + Quoted(found->name) + " is not a number: " + Quoted(text), 2);
   if (v < found->min || v > found->max)
-    throw Failure(Quoted(found->name) + " = " + text + " is out of range: " + Number(found->min) + " to " +
-                      Number(found->max) + (found->units.empty() || found->units == "-" ? "" : " " + found->units),
+    throw Failure(Quoted(found->name) + " = " + text + " is out of range: " + Number(found->min) +
+                      " to " + Number(found->max) +
+                      (found->units.empty() || found->units == "-" ? "" : " " + found->units),
                   2);
   return {found->id, p.controller().plainParamToNormalized(found->id, v)};
 }
@@ -196,7 +208,8 @@ int OutputFormat(const std::string& path, int inputFormat) {
   else if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
     major = SF_FORMAT_AIFF;
   else
-    throw Failure("cannot tell the output format from " + Quoted(path) + ": use .wav, .flac or .aiff", 2);
+    throw Failure(
+        "cannot tell the output format from " + Quoted(path) + ": use .wav, .flac or .aiff", 2);
   SF_INFO probe{};
   probe.channels = 2;
   probe.samplerate = 48000;
@@ -223,7 +236,10 @@ struct Levels {
     ++samples;
   }
   double PeakDb() const { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
-  double RmsDb() const { return sumSquares > 0.0 ? 10.0 * std::log10(sumSquares / static_cast<double>(samples)) : -INFINITY; }
+  double RmsDb() const {
+    return sumSquares > 0.0 ? 10.0 * std::log10(sumSquares / static_cast<double>(samples))
+                            : -INFINITY;
+  }
 };
 
 std::string FormatDb(double db) {
@@ -235,7 +251,8 @@ std::string FormatDb(double db) {
 
 class Progress {
 public:
-  Progress(long long total, bool show) : mTotal(total), mShow(show && total > 0 && isatty(STDERR_FILENO)) {}
+  Progress(long long total, bool show)
+      : mTotal(total), mShow(show && total > 0 && isatty(STDERR_FILENO)) {}
   void Update(long long done) {
     if (!mShow) return;
     const int percent = static_cast<int>(100 * done / mTotal);
@@ -243,7 +260,8 @@ public:
     mLast = percent;
     const int width = 40;
     const int filled = percent * width / 100;
-    std::fprintf(stderr, "\r  [%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+    std::fprintf(stderr, "\r  [%s%s] %3d%%",
+                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
                  std::string(static_cast<std::size_t>(width - filled), ' ').c_str(), percent);
     std::fflush(stderr);
   }
@@ -267,10 +285,11 @@ struct SndFile {
 // ---- processing ----
 
 template <class T>
-void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet, Levels& inLv,
-                 Levels& outLv) {
+void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet,
+                 Levels& inLv, Levels& outLv) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
-  std::vector<T> planarIn(static_cast<std::size_t>(block) * 2), planarOut(static_cast<std::size_t>(block) * 2);
+  std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
+      planarOut(static_cast<std::size_t>(block) * 2);
   T* ip[2] = {planarIn.data(), planarIn.data() + block};
   T* op[2] = {planarOut.data(), planarOut.data() + block};
   AudioBusBuffers inBus{2, 0, {nullptr}}, outBus{2, 0, {nullptr}};
@@ -304,7 +323,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     d.numOutputs = 1;
     d.inputs = &inBus;
     d.outputs = &outBus;
-    if (p.inst.processor->process(d) != kResultOk) throw Failure("the plug-in failed to process a block");
+    if (p.inst.processor->process(d) != kResultOk)
+      throw Failure("the plug-in failed to process a block");
     for (sf_count_t i = 0; i < n; ++i) {
       interleaved[static_cast<std::size_t>(2 * i)] = op[0][i];
       interleaved[static_cast<std::size_t>(2 * i + 1)] = op[1][i];
@@ -321,7 +341,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     progress.Update(done);
   }
   progress.Finish();
-  if (sf_error(in) != SF_ERR_NO_ERROR) throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
+  if (sf_error(in) != SF_ERR_NO_ERROR)
+    throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
 }
 
 int Run(int argc, char** argv) {
@@ -345,14 +366,18 @@ int Run(int argc, char** argv) {
   std::error_code ec;
   if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
   if (SamePath(o.input, o.output))
-    throw Failure("the output " + Quoted(o.output) + " is the input file; ortel-process never overwrites its input", 2);
+    throw Failure("the output " + Quoted(o.output) +
+                      " is the input file; ortel-process never overwrites its input",
+                  2);
   if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
     throw Failure("--state-out " + Quoted(o.stateOut) + " names an audio file of this run", 2);
   std::vector<uint8_t> stateIn;
   if (!o.stateIn.empty()) {
     stateIn = ReadFileBytes(o.stateIn);
     if (stateIn.size() != kStateSize)
-      throw Failure(o.stateIn + " holds " + std::to_string(stateIn.size()) + " bytes; a saved state has 140", 2);
+      throw Failure(
+          o.stateIn + " holds " + std::to_string(stateIn.size()) + " bytes; a saved state has 140",
+          2);
   }
 
   SF_INFO inInfo{};
@@ -360,7 +385,8 @@ int Run(int argc, char** argv) {
   in.f = sf_open(o.input.c_str(), SFM_READ, &inInfo);
   if (!in.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
   if (inInfo.channels != 2)
-    throw Failure(o.input + " has " + std::to_string(inInfo.channels) + (inInfo.channels == 1 ? " channel" : " channels") +
+    throw Failure(o.input + " has " + std::to_string(inInfo.channels) +
+                      (inInfo.channels == 1 ? " channel" : " channels") +
                       "; ortel-process supports stereo (2-channel) files only",
                   2);
   const int outFormat = OutputFormat(o.output, inInfo.format);
@@ -370,14 +396,16 @@ int Run(int argc, char** argv) {
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
 
-  ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block, static_cast<double>(inInfo.samplerate)};
+  ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
+                     static_cast<double>(inInfo.samplerate)};
   if (p.inst.processor->setupProcessing(setup) != kResultOk)
     throw Failure("the plug-in refused the set-up: " + std::to_string(inInfo.samplerate) + " Hz, " +
                   std::to_string(o.precision) + "-bit, blocks of " + std::to_string(o.block));
   // The state goes in after the set-up, which would clear a restored bypass.
   if (!stateIn.empty()) {
     vst3client::MemoryStream s(stateIn);
-    if (p.inst.component->setState(&s) != kResultOk) throw Failure("the plug-in refused the state in " + o.stateIn);
+    if (p.inst.component->setState(&s) != kResultOk)
+      throw Failure("the plug-in refused the state in " + o.stateIn);
   }
   // Settings reach the plug-in the way host automation does: in a block of no samples.
   vst3client::ParameterChanges changes;
@@ -388,7 +416,8 @@ int Run(int argc, char** argv) {
     flush.processMode = kOffline;
     flush.symbolicSampleSize = setup.symbolicSampleSize;
     flush.inputParameterChanges = &changes;
-    if (p.inst.processor->process(flush) != kResultOk) throw Failure("the plug-in refused the settings");
+    if (p.inst.processor->process(flush) != kResultOk)
+      throw Failure("the plug-in refused the settings");
   }
   p.inst.component->setActive(1);
   p.inst.processor->setProcessing(1);
@@ -425,18 +454,23 @@ int Run(int argc, char** argv) {
 
   if (!o.stateOut.empty()) {
     vst3client::MemoryStream s;
-    if (p.inst.controller->getState(&s) != kResultOk) throw Failure("the plug-in could not save its state");
+    if (p.inst.controller->getState(&s) != kResultOk)
+      throw Failure("the plug-in could not save its state");
     std::ofstream f(o.stateOut, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(s.Bytes().data()), static_cast<std::streamsize>(s.Bytes().size()));
+    f.write(reinterpret_cast<const char*>(s.Bytes().data()),
+            static_cast<std::streamsize>(s.Bytes().size()));
     if (!f) throw Failure("cannot write " + o.stateOut);
   }
 
   if (!o.quiet) {
     std::printf("module: %s\n", modulePath.c_str());
-    std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(inLv.PeakDb()).c_str(), FormatDb(inLv.RmsDb()).c_str());
-    std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(outLv.PeakDb()).c_str(), FormatDb(outLv.RmsDb()).c_str());
+    std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(inLv.PeakDb()).c_str(),
+                FormatDb(inLv.RmsDb()).c_str());
+    std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(outLv.PeakDb()).c_str(),
+                FormatDb(outLv.RmsDb()).c_str());
     if (std::isfinite(inLv.RmsDb()) && std::isfinite(outLv.RmsDb()))
-      std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", outLv.PeakDb() - inLv.PeakDb(), outLv.RmsDb() - inLv.RmsDb());
+      std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", outLv.PeakDb() - inLv.PeakDb(),
+                  outLv.RmsDb() - inLv.RmsDb());
   }
   return 0;
 }

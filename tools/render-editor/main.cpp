@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "render-editor: the plug-in has no editor\n");
       return 1;
     }
-    for (const std::string& e : editor->LoadErrors()) std::fprintf(stderr, "render-editor: %s\n", e.c_str());
+    for (const std::string& e : editor->LoadErrors())
+      std::fprintf(stderr, "render-editor: %s\n", e.c_str());
     editor->DrawAll();
     if (!WritePng(editor->GetCanvas(), outPath)) {
       std::fprintf(stderr, "render-editor: cannot write %s\n", outPath.c_str());

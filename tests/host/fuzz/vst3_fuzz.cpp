@@ -60,7 +60,9 @@ void Check(bool ok, const char* what) {
   }
 }
 
-bool KnownResult(tresult r) { return r >= kNoInterface && r <= kOutOfMemory; }
+bool KnownResult(tresult r) {
+  return r >= kNoInterface && r <= kOutOfMemory;
+}
 
 ParamID PickId(Input& in) {
   const uint8_t k = in.Byte();
@@ -82,15 +84,19 @@ void Process(Session& s, Input& in) {
   const int inChannels = in.Byte() % 4;
   const int outChannels = in.Byte() % 4;
   const uint8_t flags = in.Byte();
-  std::vector<std::vector<T>> inBuf(static_cast<size_t>(inChannels), std::vector<T>(static_cast<size_t>(n)));
-  std::vector<std::vector<T>> outBuf(static_cast<size_t>(outChannels), std::vector<T>(static_cast<size_t>(n), T(9)));
+  std::vector<std::vector<T>> inBuf(static_cast<size_t>(inChannels),
+                                    std::vector<T>(static_cast<size_t>(n)));
+  std::vector<std::vector<T>> outBuf(static_cast<size_t>(outChannels),
+                                     std::vector<T>(static_cast<size_t>(n), T(9)));
   const uint8_t seed = in.Byte();
   for (auto& ch : inBuf)
-    for (int32 i = 0; i < n; ++i) ch[static_cast<size_t>(i)] = static_cast<T>(std::sin(0.01 * (i + seed)) * ((seed % 5) / 4.0));
+    for (int32 i = 0; i < n; ++i)
+      ch[static_cast<size_t>(i)] = static_cast<T>(std::sin(0.01 * (i + seed)) * ((seed % 5) / 4.0));
   std::vector<T*> ip, op;
   for (auto& ch : inBuf) ip.push_back((flags & 1) && !ch.empty() ? nullptr : ch.data());
   for (auto& ch : outBuf) op.push_back((flags & 2) && !ch.empty() ? nullptr : ch.data());
-  AudioBusBuffers inBus{inChannels, in.Byte(), {nullptr}}, outBus{outChannels, in.Byte(), {nullptr}};
+  AudioBusBuffers inBus{inChannels, in.Byte(), {nullptr}},
+      outBus{outChannels, in.Byte(), {nullptr}};
   if constexpr (sizeof(T) == 8) {
     inBus.channelBuffers64 = (flags & 4) ? nullptr : ip.data();
     outBus.channelBuffers64 = (flags & 8) ? nullptr : op.data();
@@ -135,7 +141,8 @@ void Run(Input& in) {
       case 0: {  // restore from a random stream, through either interface
         const bool component = in.Byte() & 1;
         vst3client::MemoryStream stream(in.Bytes(in.Byte() % 160));
-        const tresult r = component ? s.inst.component->setState(&stream) : s.inst.controller->setState(&stream);
+        const tresult r =
+            component ? s.inst.component->setState(&stream) : s.inst.controller->setState(&stream);
         Check(KnownResult(r), "setState result");
         break;
       }
@@ -157,7 +164,8 @@ void Run(Input& in) {
         Check(KnownResult(r), "setup result");
         if (r == kResultOk) {
           s.bits = setup.symbolicSampleSize == kSample64 ? 64 : 32;
-          Check(std::isfinite(setup.sampleRate) && setup.sampleRate >= 1.0, "accepted set-up has a usable rate");
+          Check(std::isfinite(setup.sampleRate) && setup.sampleRate >= 1.0,
+                "accepted set-up has a usable rate");
         }
         break;
       }
@@ -186,7 +194,8 @@ void Run(Input& in) {
         Check(KnownResult(r), "text result");
         if (r == kResultOk) Check(text[127] == 0, "text terminated");
         char16_t typed[130];
-        for (int i = 0; i < 130; ++i) typed[i] = static_cast<char16_t>(in.Byte() % 3 ? (in.Byte() % 96) + 32 : in.U32());
+        for (int i = 0; i < 130; ++i)
+          typed[i] = static_cast<char16_t>(in.Byte() % 3 ? (in.Byte() % 96) + 32 : in.U32());
         typed[in.Byte() % 130] = 0;
         ParamValue out = 0.0;
         s.inst.controller->getParamValueByString(id, typed, out);
@@ -195,7 +204,8 @@ void Run(Input& in) {
       case 8: {  // bus requests
         SpeakerArrangement ins[2] = {in.U32(), in.U32()}, outs[2] = {in.U32(), in.U32()};
         s.inst.processor->setBusArrangements(ins, in.Byte() % 3, outs, in.Byte() % 3);
-        s.inst.component->activateBus(in.Byte() % 3, in.Byte() % 3, static_cast<int32>(in.Byte() % 3) - 1, in.Byte() & 1);
+        s.inst.component->activateBus(in.Byte() % 3, in.Byte() % 3,
+                                      static_cast<int32>(in.Byte() % 3) - 1, in.Byte() & 1);
         break;
       }
       case 9:
@@ -212,9 +222,11 @@ void Run(Input& in) {
         ParameterInfo info{};
         s.inst.controller->getParameterInfo(static_cast<int32>(in.U32()), info);
         BusInfo bus{};
-        s.inst.component->getBusInfo(in.Byte() % 3, in.Byte() % 3, static_cast<int32>(in.Byte()) - 1, bus);
+        s.inst.component->getBusInfo(in.Byte() % 3, in.Byte() % 3,
+                                     static_cast<int32>(in.Byte()) - 1, bus);
         String128 name{};
-        s.inst.units->getProgramName(static_cast<ProgramListID>(in.U32()), static_cast<int32>(in.U32()), name);
+        s.inst.units->getProgramName(static_cast<ProgramListID>(in.U32()),
+                                     static_cast<int32>(in.U32()), name);
         break;
       }
       case 12: {  // the component's state taken while the controller's is restored
