@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/Vst3Strings.h"
+#include "host/vst3/Vst3Strings.h"
 
 namespace vst3client {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host/vst3/component.h"
-#include "host/vst3/controller.h"
-#include "host/vst3/host_application.h"
-#include "host/vst3/stream.h"
+#include "host/vst3/abi/component.h"
+#include "host/vst3/abi/controller.h"
+#include "host/vst3/abi/host_application.h"
+#include "host/vst3/abi/stream.h"
 
 // The host's end of the VST3 interfaces, for our own tools and tests: load a
 // module as a Linux host does, create the class, and the small host objects

@@ -7,7 +7,7 @@
 #include "EditorPixels.h"
 #include "Xvfb.h"
 #include "framework/graphics/IGraphics.h"
-#include "host/vst3/view.h"
+#include "host/vst3/abi/view.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include "EditorScreens.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/Vst3Factory.h"
+#include "host/vst3/Vst3Factory.h"
 #include "host/client/Vst3Client.h"
 
 using namespace vst3;

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "framework/graphics/X11EditorWindow.h"
-#include "host/vst3/view.h"
+#include "host/vst3/abi/view.h"
 
 class IGraphics;
 

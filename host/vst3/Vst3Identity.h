@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/vst3/base.h"
+#include "host/vst3/abi/base.h"
 #include "plugin/PluginConfig.h"
 
 // What a host sees of the module before it creates anything: the factory's

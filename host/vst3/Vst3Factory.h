@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "framework/IPlugVST3.h"
-#include "host/vst3/base.h"
+#include "host/vst3/abi/base.h"
 
 // The module's one factory. It is built on the first GetPluginFactory call
 // and handed out with another reference on every later call.

@@ -1,7 +1,7 @@
 // IHostApplication: what the context passed to initialize offers.
 #pragma once
 
-#include "host/vst3/base.h"
+#include "host/vst3/abi/base.h"
 
 namespace vst3 {
 

@@ -1,6 +1,6 @@
 // The module's exported entry points; every other symbol stays hidden.
-#include "host/Vst3Factory.h"
-#include "host/Vst3Module.h"
+#include "host/vst3/Vst3Factory.h"
+#include "host/vst3/Vst3Module.h"
 
 #define ORTEL_EXPORT extern "C" __attribute__((visibility("default")))
 

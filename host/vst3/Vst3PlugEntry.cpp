@@ -1,4 +1,4 @@
-#include "host/Vst3Factory.h"
+#include "host/vst3/Vst3Factory.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 namespace vst3host {

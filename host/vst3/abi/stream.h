@@ -1,7 +1,7 @@
 // IBStream: the byte stream a host hands over for saving and restoring state.
 #pragma once
 
-#include "host/vst3/base.h"
+#include "host/vst3/abi/base.h"
 
 namespace vst3 {
 

@@ -1,4 +1,4 @@
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "framework/graphics/IGraphics.h"
-#include "host/Vst3Identity.h"
-#include "host/Vst3PlugView.h"
-#include "host/Vst3Strings.h"
-#include "host/vst3/host_application.h"
+#include "host/vst3/Vst3Identity.h"
+#include "host/vst3/Vst3PlugView.h"
+#include "host/vst3/Vst3Strings.h"
+#include "host/vst3/abi/host_application.h"
 
 namespace vst3host {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/IPlugVST3.h"
-#include "host/vst3/component.h"
-#include "host/vst3/controller.h"
+#include "host/vst3/abi/component.h"
+#include "host/vst3/abi/controller.h"
 
 // The one object a host creates from the factory: component, audio processor,
 // edit controller, unit information and connection point at once. Every

@@ -1,9 +1,9 @@
-#include "host/Vst3PlugView.h"
+#include "host/vst3/Vst3PlugView.h"
 
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
-#include "host/Vst3Plugin.h"
+#include "host/vst3/Vst3Plugin.h"
 
 using namespace vst3;
 

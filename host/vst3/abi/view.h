@@ -2,7 +2,7 @@
 // loop through which a view gets its timer and X connection callbacks.
 #pragma once
 
-#include "host/vst3/base.h"
+#include "host/vst3/abi/base.h"
 
 namespace vst3 {
 

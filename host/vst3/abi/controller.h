@@ -3,9 +3,9 @@
 // IUnitInfo, and IConnectionPoint.
 #pragma once
 
-#include "host/vst3/base.h"
-#include "host/vst3/component.h"
-#include "host/vst3/stream.h"
+#include "host/vst3/abi/base.h"
+#include "host/vst3/abi/component.h"
+#include "host/vst3/abi/stream.h"
 
 namespace vst3 {
 

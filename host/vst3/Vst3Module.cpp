@@ -1,4 +1,4 @@
-#include "host/Vst3Module.h"
+#include "host/vst3/Vst3Module.h"
 
 #include <dlfcn.h>
 

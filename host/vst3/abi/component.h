@@ -2,8 +2,8 @@
 // and the parameter-change queues a host passes into each block.
 #pragma once
 
-#include "host/vst3/base.h"
-#include "host/vst3/stream.h"
+#include "host/vst3/abi/base.h"
+#include "host/vst3/abi/stream.h"
 
 namespace vst3 {
 

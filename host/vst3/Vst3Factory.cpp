@@ -1,12 +1,12 @@
-#include "host/Vst3Factory.h"
+#include "host/vst3/Vst3Factory.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "host/Vst3Identity.h"
-#include "host/Vst3Plugin.h"
-#include "host/Vst3Strings.h"
+#include "host/vst3/Vst3Identity.h"
+#include "host/vst3/Vst3Plugin.h"
+#include "host/vst3/Vst3Strings.h"
 
 namespace vst3host {
 
