@@ -41,8 +41,6 @@ double* IPlugVST3::OutBuffer(int32_t c) {
   return mBuffer.data() + static_cast<size_t>(NInChannels() + c) * mBufferStride;
 }
 
-// ---- lifecycle ----
-
 bool IPlugVST3::Initialize() {
   BuildExportedParameters();
   const bool first = !mInitialized.exchange(true);
@@ -82,8 +80,6 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
   }
   return true;
 }
-
-// ---- exported parameters ----
 
 void IPlugVST3::BuildExportedParameters() const {
   std::call_once(mExportOnce, [this] {
@@ -144,8 +140,6 @@ IParam* IPlugVST3::ParamForId(uint32_t id) {
   return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
 }
 
-// ---- values and conversions ----
-
 double IPlugVST3::GetNormalized(uint32_t id) const {
   if (const IParam* p = ParamForId(id)) return p->GetNormalized();
   if (id == kBypassParamId) return IsBypassed() ? 1.0 : 0.0;
@@ -193,8 +187,6 @@ double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
   if (const IParam* p = ParamForId(id)) return p->ToNormalized(plain);
   return plain;
 }
-
-// ---- processing ----
 
 bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
   Ortel::DenormalGuard flushDenormals;  // decaying envelopes must not crawl through subnormals
@@ -325,8 +317,6 @@ void IPlugVST3::WriteSilence(const HostBlock& block) noexcept {
     if (!dbl && block.out32[c]) std::fill(block.out32[c], block.out32[c] + n, 0.0f);
   }
 }
-
-// ---- state ----
 
 bool IPlugVST3::SaveState(ByteSink& sink) {
   try {

@@ -13,8 +13,6 @@ namespace vst3client {
 
 using namespace vst3;
 
-// ---- MemoryStream ----
-
 tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) noexcept {
   if (numBytesRead) *numBytesRead = 0;
   if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
@@ -62,8 +60,6 @@ tresult MemoryStream::tell(int64* pos) noexcept {
   *pos = static_cast<int64>(mPos);
   return kResultOk;
 }
-
-// ---- parameter changes ----
 
 tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value) noexcept {
   if (index < 0 || index >= static_cast<int32>(mPoints.size())) return kInvalidArgument;
@@ -116,15 +112,11 @@ void ParameterChanges::Clear() {
   mQueues.clear();
 }
 
-// ---- host application ----
-
 tresult HostApplication::getName(String128 name) noexcept {
   if (name == nullptr) return kInvalidArgument;
   vst3host::CopyUtf8ToUtf16(mName, name, 128);
   return kResultOk;
 }
-
-// ---- module ----
 
 Module::~Module() {
   Unload();
@@ -187,8 +179,6 @@ void Module::Unload() {
 void* Module::Symbol(const char* name) const noexcept {
   return mLib ? dlsym(mLib, name) : nullptr;
 }
-
-// ---- instance ----
 
 bool Instance::Create(IPluginFactory* factory, std::string& error) {
   Reset();

@@ -59,8 +59,6 @@ Vst3Plugin::~Vst3Plugin() {
   ReleaseHostObjects();
 }
 
-// ---- FUnknown ----
-
 tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) noexcept {
   if (obj == nullptr) return kInvalidArgument;
   *obj = nullptr;
@@ -91,8 +89,6 @@ uint32 Vst3Plugin::release() noexcept {
   if (left == 0) delete this;
   return left;
 }
-
-// ---- IPluginBase ----
 
 tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
   try {
@@ -147,8 +143,6 @@ void Vst3Plugin::ReleaseHostObjects() noexcept {
     if (context) context->release();
   } catch (...) {}
 }
-
-// ---- IComponent ----
 
 tresult Vst3Plugin::getControllerClassId(TUID) noexcept {
   return kNotImplemented;
@@ -217,8 +211,6 @@ tresult Vst3Plugin::setState(IBStream* state) noexcept {
     return kInternalError;
   }
 }
-
-// ---- IAudioProcessor ----
 
 tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                        SpeakerArrangement* outputs, int32 numOuts) noexcept {
@@ -371,8 +363,6 @@ tresult Vst3Plugin::process(ProcessData& data) noexcept {
     return kInternalError;
   }
 }
-
-// ---- IEditController ----
 
 tresult Vst3Plugin::setComponentState(IBStream* state) noexcept {
   // The component is this object: its setState has applied the state already.
@@ -551,8 +541,6 @@ bool Vst3Plugin::PopupContextMenu(int paramIdx, int x, int y) noexcept {
   return shown;
 }
 
-// ---- IUnitInfo ----
-
 int32 Vst3Plugin::getUnitCount() noexcept {
   return 1;
 }
@@ -614,8 +602,6 @@ tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&)
 tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) noexcept {
   return kNotImplemented;
 }
-
-// ---- IConnectionPoint ----
 
 tresult Vst3Plugin::connect(IConnectionPoint* other) noexcept {
   if (other == nullptr) return kInvalidArgument;

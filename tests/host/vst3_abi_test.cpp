@@ -73,8 +73,6 @@ struct FullStream final : vst3client::HostObject<IBStream> {
 
 }  // namespace
 
-// ---- module and factory ----
-
 TEST(Module, FactoryIsBuiltOnceAndShared) {
   auto getFactory =
       reinterpret_cast<GetFactoryProc>(rig::SharedModule().Symbol("GetPluginFactory"));
@@ -178,8 +176,6 @@ TEST(Factory, CreateInstanceChecksItsArguments) {
   EXPECT_EQ(same, nullptr);
 }
 
-// ---- one object, its interfaces and its references ----
-
 TEST(Object, EveryInterfaceIsTheSameObjectAndReferencesBalance) {
   Instance inst;
   FUnknown* viaComponent = Query<FUnknown>(inst.in.component);
@@ -239,8 +235,6 @@ TEST(Object, ConnectionPointAcceptsItsOwnControllerAndDisconnects) {
   cp->release();
 }
 
-// ---- lifecycle ----
-
 TEST(Lifecycle, SecondInitialiseAnswersFalseAndRestoresPresetZero) {
   Instance inst;
   ASSERT_EQ(inst.controller().setParamNormalized(4, 0.9), kResultOk);
@@ -298,8 +292,6 @@ TEST(Lifecycle, EveryLegalOrderOfSetupActivateProcess) {
     }
   }
 }
-
-// ---- buses and arrangements ----
 
 TEST(Buses, OneStereoMainBusEachWayAndNoEvents) {
   Instance inst;
@@ -388,8 +380,6 @@ TEST(Buses, InactiveOutputBusIsNotWritten) {
   EXPECT_EQ(rig::Process(inst.processor(), &in, &out, 0, 64), kResultOk);
 }
 
-// ---- processing set-up ----
-
 TEST(Setup, SampleSizesAndRatesThatCannotWorkAreRefused) {
   Instance inst;
   EXPECT_EQ(inst.processor().canProcessSampleSize(kSample32), kResultOk);
@@ -416,8 +406,6 @@ TEST(Setup, NotImplementedQueries) {
   EXPECT_EQ(inst.component().setIoMode(kSimple), kNotImplemented);
   EXPECT_EQ(inst.component().getRoutingInfo(a, b), kNotImplemented);
 }
-
-// ---- parameters ----
 
 TEST(Parameters, NineteenInTheHostsOrder) {
   Instance inst;
@@ -534,8 +522,6 @@ TEST(Parameters, SetNormalisedStoresAndRefusesNaNAndUnknownIds) {
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 4), 1.0);
 }
 
-// ---- units and programs ----
-
 TEST(Units, OneRootUnitAndThePresetList) {
   Instance inst;
   EXPECT_EQ(inst.units().getUnitCount(), 1);
@@ -566,8 +552,6 @@ TEST(Units, OneRootUnitAndThePresetList) {
   EXPECT_EQ(inst.units().hasProgramPitchNames(pl.id, 0), kNotImplemented);
   EXPECT_EQ(inst.units().setUnitProgramData(0, 0, nullptr), kNotImplemented);
 }
-
-// ---- state ----
 
 TEST(State, FreshInstanceSavesTheDefaultsIn140Bytes) {
   Instance inst;
@@ -659,8 +643,6 @@ TEST(State, StreamThatRefusesWritesFailsTheSave) {
   EXPECT_EQ(inst.controller().setState(&full), kResultFalse);
   EXPECT_DOUBLE_EQ(inst.controller().getParamNormalized(4), 0.5);
 }
-
-// ---- processing ----
 
 namespace {
 

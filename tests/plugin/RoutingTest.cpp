@@ -171,8 +171,6 @@ TEST(RoutingWalk, SameArraysForInputAndOutputInEveryRouting) {
   }
 }
 
-// ---- identities ----
-
 TEST(Identity, BothChannelsOffLeftRightPassesTheInputExactly) {
   Rig rig;
   rig.Set(Ref::DryWet, 1.0);

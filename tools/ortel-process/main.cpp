@@ -57,8 +57,6 @@ std::string Number(double v) {
   return buf;
 }
 
-// ---- finding and loading the module ----
-
 std::string FindModule(const Options& o, const char* argv0) {
   if (!o.module.empty()) return o.module;
   std::vector<fs::path> candidates;
@@ -103,8 +101,6 @@ struct Plugin {
   }
   IEditController& controller() { return *inst.controller; }
 };
-
-// ---- parameters ----
 
 struct ParamDesc {
   ParamID id;
@@ -189,8 +185,6 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
                   2);
   return {found->id, p.controller().plainParamToNormalized(found->id, v)};
 }
-
-// ---- files ----
 
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -281,8 +275,6 @@ struct SndFile {
     if (f) sf_close(f);
   }
 };
-
-// ---- processing ----
 
 template <class T>
 void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet,
