@@ -52,8 +52,9 @@ void IPlugVST3::Terminate() {
   mInitialized.store(false);
 }
 
-bool IPlugVST3::SetActive(bool active) {
-  OnActivate(active);
+bool IPlugVST3::SetActive(bool /*active*/) {
+  // Nothing to start or stop; taking the lock lets a processing call still running finish first.
+  ScopedLock lock(*this);
   return true;
 }
 

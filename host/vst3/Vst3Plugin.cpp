@@ -9,7 +9,6 @@
 #include "host/vst3/Vst3Identity.h"
 #include "host/vst3/Vst3PlugView.h"
 #include "host/vst3/Vst3Strings.h"
-#include "host/vst3/abi/host_application.h"
 
 namespace vst3host {
 
@@ -97,13 +96,6 @@ tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
       if (mHostContext == nullptr && context != nullptr) {
         context->addRef();
         mHostContext = context;
-        void* app = nullptr;
-        if (context->queryInterface(IHostApplication::iid.tuid(), &app) == kResultOk && app) {
-          auto* host = static_cast<IHostApplication*>(app);
-          String128 name{};
-          if (host->getName(name) == kResultOk) mHostName = Utf16ToUtf8(name, 128);
-          host->release();
-        }
       }
     }
     const bool wasInitialized = mPlug->IsInitialized();

@@ -120,7 +120,6 @@ public:
   vst3::IPlugView* ExchangeInputView(vst3::IPlugView* view) noexcept {
     return mInputView.exchange(view);
   }
-  const std::string& HostName() const noexcept { return mHostName; }
 
 private:
   // IHostCallbacks: edits made in the editor, passed on to the host's handler.
@@ -147,7 +146,6 @@ private:
   vst3::FUnknown* mHostContext = nullptr;
   vst3::IComponentHandler* mHandler = nullptr;
   vst3::IConnectionPoint* mPeer = nullptr;  // not owned: the host disconnects before releasing
-  std::string mHostName;
 
   std::atomic<vst3::IPlugView*> mInputView{nullptr};  // not owned: alive while it handles input
   std::atomic<bool> mInputBusActive{true};
