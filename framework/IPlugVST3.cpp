@@ -208,23 +208,30 @@ bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
 }
 
 void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
-  if (!block.changes) return;
-  for (int32_t k = 0; k < block.numChanges; ++k) {
-    const ParamChange& change = block.changes[k];
-    if (std::isnan(change.value)) continue;
-    if (change.id == kBypassParamId) {
-      mBypass.store(change.value > 0.5);
-    } else if (change.id == kPresetParamId) {
-      const double index = std::trunc(change.value * NPresets());
-      if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
-    } else if (IParam* p = ParamForId(change.id)) {
-      const int i = static_cast<int>(change.id);
-      p->SetNormalized(change.value);
-      // The stored value's own normalised form, so a snapped switch shows its real state.
-      if (IEditorSurface* surface = GetEditorSurface())
-        surface->SetParameterFromPlug(i, p->GetNormalized());
-      OnParameterChange(i);
-    }
+  if (block.changes)
+    for (int32_t k = 0; k < block.numChanges; ++k) ApplyChange(block.changes[k]);
+  if (const ParamChangeSource* source = block.changeSource) {
+    const int32_t n = source->Count();
+    ParamChange change{};
+    for (int32_t k = 0; k < n; ++k)
+      if (source->Get(k, change)) ApplyChange(change);
+  }
+}
+
+void IPlugVST3::ApplyChange(const ParamChange& change) {
+  if (std::isnan(change.value)) return;
+  if (change.id == kBypassParamId) {
+    mBypass.store(change.value > 0.5);
+  } else if (change.id == kPresetParamId) {
+    const double index = std::trunc(change.value * NPresets());
+    if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
+  } else if (IParam* p = ParamForId(change.id)) {
+    const int i = static_cast<int>(change.id);
+    p->SetNormalized(change.value);
+    // The stored value's own normalised form, so a snapped switch shows its real state.
+    if (IEditorSurface* surface = GetEditorSurface())
+      surface->SetParameterFromPlug(i, p->GetNormalized());
+    OnParameterChange(i);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Strings.h"
 
 namespace vst3client {
@@ -27,7 +28,7 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) no
 tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten) noexcept {
   if (numBytesWritten) *numBytesWritten = 0;
   if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
-  try {
+  return vst3host::GuardedResult([&] {
     const auto n = static_cast<std::size_t>(numBytes);
     if (mBytes.size() < mPos + n) mBytes.resize(mPos + n);
     std::memcpy(mBytes.data() + mPos, buffer, n);
@@ -35,9 +36,7 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
     ++mWrites;
     if (numBytesWritten) *numBytesWritten = numBytes;
     return kResultOk;
-  } catch (...) {
-    return kOutOfMemory;
-  }
+  });
 }
 
 tresult MemoryStream::seek(int64 pos, int32 mode, int64* result) noexcept {
@@ -69,13 +68,11 @@ tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& 
 }
 
 tresult ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index) noexcept {
-  try {
+  return vst3host::GuardedResult([&] {
     AddPoint(sampleOffset, value);
     index = static_cast<int32>(mPoints.size() - 1);
     return kResultOk;
-  } catch (...) {
-    return kOutOfMemory;
-  }
+  });
 }
 
 ParameterChanges::~ParameterChanges() {
@@ -88,7 +85,7 @@ IParamValueQueue* ParameterChanges::getParameterData(int32 index) noexcept {
 }
 
 IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& index) noexcept {
-  try {
+  return vst3host::Guarded<IParamValueQueue*>(nullptr, [&]() -> IParamValueQueue* {
     for (std::size_t i = 0; i < mQueues.size(); ++i)
       if (mQueues[i]->getParameterId() == id) {
         index = static_cast<int32>(i);
@@ -97,9 +94,7 @@ IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& i
     Add(id);
     index = static_cast<int32>(mQueues.size() - 1);
     return mQueues.back();
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 ParamValueQueue& ParameterChanges::Add(ParamID id) {
