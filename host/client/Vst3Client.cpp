@@ -220,6 +220,70 @@ void Instance::Reset() noexcept {
   component = nullptr;
 }
 
+bool Session::Open(IPluginFactory* factory, std::string& error) {
+  Close();
+  if (!mInstance.Create(factory, error)) return false;
+  if (mInstance.component->initialize(&mApp) != kResultOk) {
+    error = "the plug-in refused to initialise";
+    Close();
+    return false;
+  }
+  mInitialised = true;
+  SpeakerArrangement in = speaker::kStereo;
+  SpeakerArrangement out = speaker::kStereo;
+  if (mInstance.processor->setBusArrangements(&in, 1, &out, 1) != kResultOk ||
+      mInstance.component->activateBus(kAudio, kInput, 0, 1) != kResultOk ||
+      mInstance.component->activateBus(kAudio, kOutput, 0, 1) != kResultOk) {
+    error = "the plug-in refused a stereo bus each way";
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool Session::Start(const ProcessSetup& setup, std::string& error) {
+  Stop();
+  if (!mInitialised) {
+    error = "no plug-in is open";
+    return false;
+  }
+  ProcessSetup copy = setup;
+  if (mInstance.processor->setupProcessing(copy) != kResultOk) {
+    error = "the plug-in refused the set-up";
+    return false;
+  }
+  if (mInstance.component->setActive(1) != kResultOk) {
+    error = "the plug-in refused to activate";
+    return false;
+  }
+  mActive = true;
+  if (mInstance.processor->setProcessing(1) != kResultOk) {
+    error = "the plug-in refused to start processing";
+    Stop();
+    return false;
+  }
+  mProcessing = true;
+  return true;
+}
+
+tresult Session::Process(ProcessData& data) {
+  return mProcessing ? mInstance.processor->process(data) : kResultFalse;
+}
+
+void Session::Stop() noexcept {
+  if (mProcessing) mInstance.processor->setProcessing(0);
+  mProcessing = false;
+  if (mActive) mInstance.component->setActive(0);
+  mActive = false;
+}
+
+void Session::Close() noexcept {
+  Stop();
+  if (mInitialised) mInstance.component->terminate();
+  mInitialised = false;
+  mInstance.Reset();
+}
+
 std::string ToUtf8(const char16* text, std::size_t max) {
   return vst3host::Utf16ToUtf8(text, max);
 }

@@ -293,6 +293,52 @@ TEST(Lifecycle, EveryLegalOrderOfSetupActivateProcess) {
   }
 }
 
+TEST(Lifecycle, OutOfOrderCallsGetTheirOwnAnswers) {
+  // Before initialise nothing of the sequence may start.
+  {
+    Instance inst(false);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    EXPECT_EQ(inst.processor().setupProcessing(setup), kNotInitialized);
+    EXPECT_EQ(inst.component().setActive(1), kNotInitialized);
+    EXPECT_EQ(inst.processor().setProcessing(1), kNotInitialized);
+  }
+  // Processing starts only once active; a set-up waits until processing has stopped.
+  {
+    Instance inst;
+    EXPECT_EQ(inst.processor().setProcessing(1), kResultFalse);
+    EXPECT_EQ(inst.processor().setProcessing(0), kResultOk);
+    ASSERT_EQ(inst.Setup(32), kResultOk);
+    ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    ASSERT_EQ(inst.processor().setProcessing(1), kResultOk);
+    EXPECT_EQ(inst.Setup(64), kResultFalse);
+    auto in = rig::TestSignal<float>(64);
+    Audio<float> out(64);
+    EXPECT_EQ(rig::Process(inst.processor(), &in, &out, 0, 64), kResultOk);  // still 32-bit
+    ASSERT_EQ(inst.processor().setProcessing(0), kResultOk);
+    EXPECT_EQ(inst.Setup(64), kResultOk);
+  }
+  // Deactivating stops processing; terminating deactivates, so a new life starts from scratch.
+  {
+    Instance inst;
+    ASSERT_EQ(inst.Setup(32), kResultOk);
+    ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    ASSERT_EQ(inst.processor().setProcessing(1), kResultOk);
+    ASSERT_EQ(inst.component().setActive(0), kResultOk);
+    EXPECT_EQ(inst.Setup(64), kResultOk);
+    ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    ASSERT_EQ(inst.processor().setProcessing(1), kResultOk);
+    ASSERT_EQ(inst.component().terminate(), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    EXPECT_EQ(inst.processor().setupProcessing(setup), kNotInitialized);
+    auto in = rig::TestSignal<float>(64);
+    Audio<float> out(64, 7.0f);
+    EXPECT_EQ(rig::Process(inst.processor(), &in, &out, 0, 64), kNotInitialized);
+    EXPECT_EQ(out.ch[0], std::vector<float>(64, 0.0f));
+    ASSERT_EQ(inst.component().initialize(&inst.app), kResultOk);
+    EXPECT_EQ(inst.processor().setProcessing(1), kResultFalse);
+  }
+}
+
 TEST(Buses, OneStereoMainBusEachWayAndNoEvents) {
   Instance inst;
   EXPECT_EQ(inst.component().getBusCount(kAudio, kInput), 1);
@@ -782,6 +828,49 @@ TEST(Process, ManyQueuesAreAllDelivered) {
   EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(16), 0.25);
   EXPECT_DOUBLE_EQ(r.controller().getParamNormalized(15),
                    (185 % 7) / 7.0);  // k = 185 is the last for id 15
+}
+
+TEST(Process, ChangesApplyInTheHostsQueueOrderHoweverManyQueues) {
+  // More queues than there are parameters, switches flipping the routing back and forth, and a
+  // preset change in the middle that resets everything queued before it.
+  struct Change {
+    ParamID id;
+    double value;
+  };
+  std::vector<Change> order;
+  for (int k = 0; k < 90; ++k) order.push_back({static_cast<ParamID>(k % 17), (k % 9) / 8.0});
+  order.push_back({rig::kPreset, 0.0});
+  for (int k = 0; k < 60; ++k) {
+    const int id = (k * 5) % 17 < 4 ? (k * 5) % 17 : 4 + k % 6;
+    order.push_back({static_cast<ParamID>(id), (k % 5) / 4.0});
+  }
+  order.push_back({6, 0.55});
+  order.push_back({12, 0.6});
+
+  Running all;
+  ParameterChanges changes;
+  for (const Change& c : order) changes.Set(c.id, c.value);
+  auto in = rig::TestSignal<float>(1024);
+  Audio<float> outAll(1024);
+  ASSERT_EQ(rig::Process(all.processor(), &in, &outAll, 0, 1024, &changes), kResultOk);
+
+  // The same changes one queue per call, in the same order.
+  Running single;
+  for (const Change& c : order) {
+    ParameterChanges one;
+    one.Set(c.id, c.value);
+    ASSERT_EQ(rig::Process<float>(single.processor(), nullptr, nullptr, 0, 0, &one), kResultOk);
+  }
+  Audio<float> outSingle(1024);
+  ASSERT_EQ(rig::Process(single.processor(), &in, &outSingle, 0, 1024), kResultOk);
+
+  EXPECT_TRUE(SameAudio(outAll, outSingle));
+  for (ParamID id = 0; id < 17; ++id)
+    EXPECT_EQ(all.controller().getParamNormalized(id), single.controller().getParamNormalized(id))
+        << id;
+  // Queued only before the preset: back at the default. Queued after it: the last value.
+  EXPECT_DOUBLE_EQ(all.controller().getParamNormalized(16), 1.0);
+  EXPECT_DOUBLE_EQ(all.controller().getParamNormalized(6), 0.55);
 }
 
 TEST(Process, FlushWithoutBuffersAndWithZeroChannels) {
