@@ -196,9 +196,11 @@ bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
     DeliverParameterChanges(block);
     if (block.numSamples < 0) return false;
     if (block.numSamples == 0) return true;
-    if (IsBypassed())
+    if (IsBypassed()) {
       BypassCopy(block);
-    else
+      PublishGainReductionDb(0, 0.0);  // nothing is reduced while bypassed
+      PublishGainReductionDb(1, 0.0);
+    } else
       ProcessPieces(block);
     return true;
   } catch (...) {
