@@ -129,6 +129,8 @@ public:
   // Longest piece handed to ProcessBlock: longer blocks are cut, so conversion buffers stay
   // bounded.
   static constexpr int32_t kMaxPieceFrames = 16384;
+  // Length of the pieces ProcessBlock is handed at most, from the last processing set-up.
+  int32_t GetPieceFrames() const { return mBufferFrames; }
 
 private:
   void BuildExportedParameters() const;

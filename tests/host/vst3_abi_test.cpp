@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Vst3Rig.h"
 
@@ -996,4 +1000,104 @@ TEST(Process, StateSaveRestoreAndRandomValuesWhileProcessing) {
   }
   stop = true;
   audio.join();
+}
+
+// ---- recovery and start ----
+
+namespace {
+
+struct BadSample {
+  const char* name;
+  double value;
+  int bits;
+  bool linked;
+};
+
+void PrintTo(const BadSample& b, std::ostream* os) {
+  *os << b.name << (b.bits == 64 ? " 64-bit" : " 32-bit") << (b.linked ? " linked" : "");
+}
+
+class BadInput : public testing::TestWithParam<BadSample> {
+protected:
+  template <class T>
+  void Check() {
+    const BadSample& b = GetParam();
+    constexpr int kFrames = 48000 + 9600, kBad = 4800;
+    Running clean(b.bits), dirty(b.bits);
+    if (b.linked) {
+      for (Running* r : {&clean, &dirty}) {
+        ParameterChanges link;
+        link.Set(1, 1.0);
+        ASSERT_EQ(rig::Process<T>(r->processor(), nullptr, nullptr, 0, 0, &link), kResultOk);
+      }
+    }
+    const auto in = rig::TestSignal<T>(kFrames);
+    Audio<T> bad = in;
+    bad.ch[0][kBad] = static_cast<T>(b.value);  // 1e200 arrives as +Inf in 32 bits
+    const auto ref = RunBlocks(clean, in, 512);
+    const auto out = RunBlocks(dirty, bad, 512);
+    for (int c = 0; c < 2; ++c) {
+      for (int i = kBad + 1; i < kFrames; ++i) {
+        ASSERT_TRUE(std::isfinite(out.ch[c][i])) << "channel " << c << " frame " << i;
+        // Within a second the run matches one that never saw the sample, to 0.01 dB.
+        if (i >= kBad + 48000 && ref.ch[c][i] != 0) {
+          const double db = 20 * std::log10(std::fabs(double(out.ch[c][i]) / ref.ch[c][i]));
+          ASSERT_LT(std::fabs(db), 0.01) << "channel " << c << " frame " << i;
+        }
+      }
+    }
+  }
+};
+
+TEST_P(BadInput, OneSampleNeverStaysInTheDetector) {
+  if (GetParam().bits == 64)
+    Check<double>();
+  else
+    Check<float>();
+}
+
+std::vector<BadSample> BadSamples() {
+  std::vector<BadSample> cases;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
+           {"NaN", std::nan("")},
+           {"PlusInf", std::numeric_limits<double>::infinity()},
+           {"MinusInf", -std::numeric_limits<double>::infinity()},
+           {"Huge", 1e200}})
+    for (int bits : {32, 64})
+      for (bool linked : {false, true}) cases.push_back({name, value, bits, linked});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, BadInput, testing::ValuesIn(BadSamples()),
+                         [](const testing::TestParamInfo<BadSample>& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.bits == 64 ? "64" : "32") +
+                                  (info.param.linked ? "Linked" : "");
+                         });
+
+}  // namespace
+
+// A compressor at rest applies no reduction: a quiet signal is unchanged from its first sample,
+// in a new instance and after a reset at another rate.
+TEST(Process, QuietSignalPassesUnchangedFromTheFirstSample) {
+  Instance inst;
+  ASSERT_EQ(inst.Setup(64, 48000.0, 512), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  for (double rate : {48000.0, 96000.0}) {
+    if (rate != 48000.0) {
+      ASSERT_EQ(inst.component().setActive(0), kResultOk);
+      ASSERT_EQ(inst.Setup(64, rate, 512), kResultOk);
+      ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    }
+    Audio<double> in(512), out(512, -3.0);
+    for (int i = 0; i < 512; ++i)
+      for (int c = 0; c < 2; ++c)
+        in.ch[c][i] = 0.1 * std::sin(2 * M_PI * 1000.0 * i / rate + c);  // -20 dBFS
+    ASSERT_EQ(rig::Process(inst.processor(), &in, &out, 0, 512), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR(out.ch[c][i], in.ch[c][i], 1e-12 * std::fabs(in.ch[c][i]))
+            << rate << " channel " << c << " frame " << i;
+  }
+  inst.component().setActive(0);
 }
