@@ -10,20 +10,11 @@
 
 namespace Ortel {
 namespace {
+// Codes 0 to 3 name the integer and single-precision sample types; only double is ever built.
 template <typename T>
 constexpr int32_t sample_type_code() {
-  if constexpr (std::is_same_v<T, int16_t>)
-    return 0;
-  else if constexpr (std::is_same_v<T, int32_t>)
-    return 1;
-  else if constexpr (std::is_same_v<T, int64_t>)
-    return 2;
-  else if constexpr (std::is_same_v<T, float>)
-    return 3;
-  else if constexpr (std::is_same_v<T, double>)
-    return 4;
-  else
-    static_assert(!sizeof(T), "unsupported sample type");
+  static_assert(std::is_same_v<T, double>, "only 64-bit floating-point filters are built");
+  return 4;
 }
 
 /// One buffer of size + history zeroed samples. A byte count that cannot be represented is
@@ -185,37 +176,12 @@ void TypedBaseFilter<DataType_>::gather_copy(int32_t j, int64_t size, int64_t pr
       prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
   input_arrays[port] = array;
 
-  // A lambda keeps this member's access to the source's buffers whatever their type.
-  const auto convert = [&](auto sample, double scale) {
-    using Source = decltype(sample);
-    const Source* input = static_cast<const TypedBaseFilter<Source>*>(source)
-                              ->output_arrays[static_cast<std::size_t>(source_port)];
-    for (int64_t i = 0; i < size; ++i) {
-      if constexpr (std::is_floating_point_v<Source>) {
-        array[i] = static_cast<DataType>(input[i]);
-      } else {
-        array[i] = static_cast<DataType>(static_cast<double>(input[i]) * scale);
-      }
-    }
-  };
-  switch (source_type) {
-    case 0:
-      convert(int16_t{}, 3.0517578125e-05);
-      break;
-    case 1:
-      convert(int32_t{}, 4.656612873077393e-10);
-      break;
-    case 2:
-      convert(int64_t{}, 1.0 / 9223372036854775808.0);
-      break;
-    case 3:
-      convert(float{}, 1.0);
-      break;
-    case 4:
-      convert(double{}, 1.0);
-      break;
-    default:
-      break;
+  // Every source that has samples is of this type, so the copy converts nothing; a source of
+  // another code leaves the buffer as it is.
+  if (source_type == get_sample_type()) {
+    const DataType* input = static_cast<const TypedBaseFilter*>(source)
+                                ->output_arrays[static_cast<std::size_t>(source_port)];
+    for (int64_t i = 0; i < size; ++i) array[i] = input[i];
   }
 }
 

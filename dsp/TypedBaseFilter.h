@@ -15,10 +15,6 @@ namespace Ortel {
 /// samples of the previous block.
 template <typename DataType_>
 class TypedBaseFilter : public BaseFilter {
-  // Needed to read a source's output buffers whatever its sample type.
-  template <typename>
-  friend class TypedBaseFilter;
-
 public:
   using DataType = DataType_;
 
