@@ -29,6 +29,10 @@ protected:
   void gather_inputs(int64_t size) override;
   void reserve_outputs(int64_t size) override;
   void reinitialize() override;
+  void reserve_buffers(int64_t max_size) override;
+  /// Sets every output port's history (the samples before the next block) to `value`.
+  /// Allocates only for a port that has no buffer yet.
+  void fill_output_history(DataType value);
 
   std::vector<boost::shared_array<DataType>> input_storage;
   std::vector<DataType*> input_arrays;

@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Vst3Rig.h"
 
@@ -69,6 +73,30 @@ struct FullStream final : vst3client::HostObject<IBStream> {
   }
   tresult seek(int64, int32, int64*) noexcept override { return kResultFalse; }
   tresult tell(int64*) noexcept override { return kResultFalse; }
+};
+
+// A stream over a state that delivers its first `cut` bytes and then fails every read.
+struct PartStream final : vst3client::HostObject<IBStream> {
+  PartStream(std::vector<uint8_t> bytes, int32 cut) : mBytes(std::move(bytes)), mCut(cut) {}
+  tresult queryInterface(const TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
+  tresult read(void* dst, int32 n, int32* got) noexcept override {
+    const int32 take = std::min(n, mCut - mPos);
+    if (got) *got = std::max(take, 0);
+    if (take <= 0) return kResultFalse;
+    std::memcpy(dst, mBytes.data() + mPos, static_cast<std::size_t>(take));
+    mPos += take;
+    return kResultOk;
+  }
+  tresult write(void*, int32, int32*) noexcept override { return kResultFalse; }
+  tresult seek(int64, int32, int64*) noexcept override { return kResultFalse; }
+  tresult tell(int64*) noexcept override { return kResultFalse; }
+
+private:
+  std::vector<uint8_t> mBytes;
+  int32 mCut;
+  int32 mPos = 0;
 };
 
 }  // namespace
@@ -511,9 +539,26 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     double n;
     const char* text;
   } cases[] = {
-      {0, 0.0, "off"},  {0, 0.49, "off"},  {0, 0.5, "on"},    {0, 0.6, "on"}, {3, 1.0, "on"},
-      {4, 0.5, "25.8"}, {6, 0.5, "-30.0"}, {6, 1.0, "0.0"},   {7, 0.5, "25"}, {8, 0.5, "-3.0"},
-      {9, 0.5, "10.0"}, {16, 0.5, "0.50"}, {16, 1.0, "1.00"},
+      {0, 0.0, "off"},
+      {0, 0.49, "off"},
+      {0, 0.5, "on"},
+      {0, 0.6, "on"},
+      {3, 1.0, "on"},
+      {4, 0.5, "25.8"},
+      {6, 0.5, "-30.0"},
+      {6, 1.0, "0.0"},
+      {7, 0.5, "25"},
+      {8, 0.5, "-3.0"},
+      {9, 0.5, "10.0"},
+      {16, 0.5, "0.50"},
+      {16, 1.0, "1.00"},
+      {rig::kBypass, 0.0, "off"},
+      {rig::kBypass, 0.5, "off"},
+      {rig::kBypass, 0.51, "on"},
+      {rig::kPreset, 0.0, "-"},
+      {rig::kPreset, 1.0, "-"},
+      // The ratio's default as a host holding 32-bit floats hands it over.
+      {7, static_cast<float>(0.10050378152592121), "2"},
   };
   for (const auto& c : cases) {
     String128 s{};
@@ -522,8 +567,6 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     EXPECT_EQ(ToUtf8(s), c.text) << c.id << " " << c.n;
   }
   String128 s{};
-  EXPECT_EQ(inst.controller().getParamStringByValue(rig::kBypass, 1.0, s), kResultFalse);
-  EXPECT_EQ(inst.controller().getParamStringByValue(rig::kPreset, 0.0, s), kResultFalse);
   EXPECT_EQ(inst.controller().getParamStringByValue(17, 0.0, s), kResultFalse);
   EXPECT_EQ(inst.controller().getParamStringByValue(4, 0.5, nullptr), kInvalidArgument);
 }
@@ -559,13 +602,37 @@ TEST(Parameters, SetNormalisedStoresAndRefusesNaNAndUnknownIds) {
   EXPECT_DOUBLE_EQ(inst.controller().getParamNormalized(6), 0.5);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 6), -30.0);
   EXPECT_EQ(inst.controller().setParamNormalized(17, 0.5), kResultFalse);
-  EXPECT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultFalse);
   EXPECT_EQ(inst.controller().setParamNormalized(rig::kPreset, 0.0), kResultFalse);
   // Out-of-range values land inside the range.
   ASSERT_EQ(inst.controller().setParamNormalized(4, 7.0), kResultOk);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 4), 100.0);
   ASSERT_EQ(inst.controller().setParamNormalized(4, -kInf), kResultOk);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 4), 1.0);
+}
+
+// As a validator checks the bypass: set in the controller, read back, its texts both ways, and
+// the processing follows it.
+TEST(Parameters, BypassIsSetInTheControllerAndReadsBackWithItsTexts) {
+  Instance inst;
+  ASSERT_EQ(inst.Setup(32), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  const auto in = rig::TestSignal<float>(512);
+  for (const double v : {1.0, 0.0}) {
+    ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, v), kResultOk) << v;
+    EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), v);
+    EXPECT_EQ(rig::StateBypass(inst.SaveState()), v > 0.5 ? 1 : 0);
+    String128 text{};
+    ASSERT_EQ(inst.controller().getParamStringByValue(rig::kBypass, v, text), kResultOk);
+    EXPECT_EQ(ToUtf8(text), v > 0.5 ? "on" : "off");
+    ParamValue back = -1;
+    ASSERT_EQ(inst.controller().getParamValueByString(rig::kBypass, text, back), kResultOk);
+    EXPECT_EQ(back, v);
+    Audio<float> a = in, out(512);
+    ASSERT_EQ(rig::Process(inst.processor(), &a, &out, 0, 512), kResultOk);
+    EXPECT_EQ(SameAudio(out, in), v > 0.5) << v;
+  }
+  EXPECT_EQ(inst.controller().setParamNormalized(rig::kBypass, kNaN), kInvalidArgument);
+  inst.component().setActive(0);
 }
 
 TEST(Units, OneRootUnitAndThePresetList) {
@@ -663,6 +730,43 @@ TEST(State, BypassFlagRoundTrips) {
     ASSERT_EQ(inst.LoadState(state), kResultOk);
     EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), c.bypass) << c.stored;
     EXPECT_EQ(rig::StateBypass(inst.SaveState()), c.bypass > 0.5 ? 1 : 0);
+  }
+}
+
+// Hosts restore a session and then set processing up: the restored bypass stays.
+TEST(State, ASetUpAfterARestoreKeepsItsBypass) {
+  Instance inst;
+  auto state = inst.SaveState();
+  state[136] = 1;
+  ASSERT_EQ(inst.LoadState(state), kResultOk);
+  ASSERT_EQ(inst.Setup(32), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), 1.0);
+  EXPECT_EQ(rig::StateBypass(inst.SaveState()), 1);
+  const auto in = rig::TestSignal<float>(256);
+  Audio<float> a = in, out(256);
+  ASSERT_EQ(rig::Process(inst.processor(), &a, &out, 0, 256), kResultOk);
+  EXPECT_TRUE(SameAudio(out, in));
+  inst.component().setActive(0);
+  // A fresh instance still starts processing.
+  Instance fresh;
+  ASSERT_EQ(fresh.Setup(32), kResultOk);
+  EXPECT_EQ(fresh.controller().getParamNormalized(rig::kBypass), 0.0);
+}
+
+// A stream that hands over part of a state and then reports failure.
+TEST(State, AStreamThatFailsPartWayChangesNothing) {
+  Instance inst;
+  ASSERT_EQ(inst.controller().setParamNormalized(4, 0.5), kResultOk);
+  ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultOk);
+  const auto before = inst.SaveState();
+  auto other = before;
+  for (int i = 0; i < rig::kNumParams; ++i) rig::SetStateValue(other, i, -3.3 + i);
+  other[136] = 0;
+  for (const int32 cut : {0, 36, 100, 136}) {
+    PartStream stream(other, cut);
+    EXPECT_EQ(inst.controller().setState(&stream), kResultFalse) << cut;
+    EXPECT_EQ(inst.SaveState(), before) << cut;
   }
 }
 
@@ -996,4 +1100,104 @@ TEST(Process, StateSaveRestoreAndRandomValuesWhileProcessing) {
   }
   stop = true;
   audio.join();
+}
+
+// ---- recovery and start ----
+
+namespace {
+
+struct BadSample {
+  const char* name;
+  double value;
+  int bits;
+  bool linked;
+};
+
+void PrintTo(const BadSample& b, std::ostream* os) {
+  *os << b.name << (b.bits == 64 ? " 64-bit" : " 32-bit") << (b.linked ? " linked" : "");
+}
+
+class BadInput : public testing::TestWithParam<BadSample> {
+protected:
+  template <class T>
+  void Check() {
+    const BadSample& b = GetParam();
+    constexpr int kFrames = 48000 + 9600, kBad = 4800;
+    Running clean(b.bits), dirty(b.bits);
+    if (b.linked) {
+      for (Running* r : {&clean, &dirty}) {
+        ParameterChanges link;
+        link.Set(1, 1.0);
+        ASSERT_EQ(rig::Process<T>(r->processor(), nullptr, nullptr, 0, 0, &link), kResultOk);
+      }
+    }
+    const auto in = rig::TestSignal<T>(kFrames);
+    Audio<T> bad = in;
+    bad.ch[0][kBad] = static_cast<T>(b.value);  // 1e200 arrives as +Inf in 32 bits
+    const auto ref = RunBlocks(clean, in, 512);
+    const auto out = RunBlocks(dirty, bad, 512);
+    for (int c = 0; c < 2; ++c) {
+      for (int i = kBad + 1; i < kFrames; ++i) {
+        ASSERT_TRUE(std::isfinite(out.ch[c][i])) << "channel " << c << " frame " << i;
+        // Within a second the run matches one that never saw the sample, to 0.01 dB.
+        if (i >= kBad + 48000 && ref.ch[c][i] != 0) {
+          const double db = 20 * std::log10(std::fabs(double(out.ch[c][i]) / ref.ch[c][i]));
+          ASSERT_LT(std::fabs(db), 0.01) << "channel " << c << " frame " << i;
+        }
+      }
+    }
+  }
+};
+
+TEST_P(BadInput, OneSampleNeverStaysInTheDetector) {
+  if (GetParam().bits == 64)
+    Check<double>();
+  else
+    Check<float>();
+}
+
+std::vector<BadSample> BadSamples() {
+  std::vector<BadSample> cases;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
+           {"NaN", std::nan("")},
+           {"PlusInf", std::numeric_limits<double>::infinity()},
+           {"MinusInf", -std::numeric_limits<double>::infinity()},
+           {"Huge", 1e200}})
+    for (int bits : {32, 64})
+      for (bool linked : {false, true}) cases.push_back({name, value, bits, linked});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, BadInput, testing::ValuesIn(BadSamples()),
+                         [](const testing::TestParamInfo<BadSample>& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.bits == 64 ? "64" : "32") +
+                                  (info.param.linked ? "Linked" : "");
+                         });
+
+}  // namespace
+
+// A compressor at rest applies no reduction: a quiet signal is unchanged from its first sample,
+// in a new instance and after a reset at another rate.
+TEST(Process, QuietSignalPassesUnchangedFromTheFirstSample) {
+  Instance inst;
+  ASSERT_EQ(inst.Setup(64, 48000.0, 512), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  for (double rate : {48000.0, 96000.0}) {
+    if (rate != 48000.0) {
+      ASSERT_EQ(inst.component().setActive(0), kResultOk);
+      ASSERT_EQ(inst.Setup(64, rate, 512), kResultOk);
+      ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    }
+    Audio<double> in(512), out(512, -3.0);
+    for (int i = 0; i < 512; ++i)
+      for (int c = 0; c < 2; ++c)
+        in.ch[c][i] = 0.1 * std::sin(2 * M_PI * 1000.0 * i / rate + c);  // -20 dBFS
+    ASSERT_EQ(rig::Process(inst.processor(), &in, &out, 0, 512), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR(out.ch[c][i], in.ch[c][i], 1e-12 * std::fabs(in.ch[c][i]))
+            << rate << " channel " << c << " frame " << i;
+  }
+  inst.component().setActive(0);
 }

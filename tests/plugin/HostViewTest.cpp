@@ -230,6 +230,18 @@ TEST_F(HostBlocks, BypassAtHalfStillProcessesAndJustAboveCopiesExactly) {
   EXPECT_EQ(outR, inR);
 }
 
+TEST_F(HostBlocks, BypassedBlocksMeasureNoReduction) {
+  SetParam(plug, ParamThresholdCh1, -30.0);
+  SetParam(plug, ParamThresholdCh2, -30.0);
+  ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024)));
+  EXPECT_GT(plug.GetGainReductionDb(0), 1.0);
+  EXPECT_GT(plug.GetGainReductionDb(1), 1.0);
+  const ParamChange on{kBypassParamId, 1.0};
+  ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024, &on, 1)));
+  EXPECT_EQ(plug.GetGainReductionDb(0), 0.0);
+  EXPECT_EQ(plug.GetGainReductionDb(1), 0.0);
+}
+
 TEST_F(HostBlocks, BypassLeavesTheGraphWhereItWas) {
   InspectableCompressor twin;
   twin.Initialize();
