@@ -6,12 +6,24 @@
 #include <cstring>
 
 #include "dsp/DenormalGuard.h"
+#include "dsp/TargetClones.h"
 
 namespace {
 
 constexpr int32_t kDefaultBufferFrames = 512;  // until the host sets processing up
 constexpr int32_t kStateBypassBytes = 4;
 constexpr const char* kBypassTexts[2] = {"off", "on"};
+
+// The sample-size conversions at the edge of every block, compiled for AVX2 too.
+ORTEL_TARGET_CLONES
+void Widen(const float* __restrict in, double* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = in[i];
+}
+
+ORTEL_TARGET_CLONES
+void Narrow(const double* __restrict in, float* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
+}
 
 }  // namespace
 
@@ -294,7 +306,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
         // The plug-in only reads its inputs.
         mInPtrs[c] = const_cast<double*>(block.in64[c] + offset);
       } else if (present) {
-        std::copy(block.in32[c] + offset, block.in32[c] + offset + n, own);
+        Widen(block.in32[c] + offset, own, n);
         mInPtrs[c] = own;
       } else {
         std::fill(own, own + n, 0.0);
@@ -312,8 +324,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
       for (int32_t c = 0; c < std::min(nOut, block.numOutputs); ++c) {
         if (!block.out32[c]) continue;
         const double* own = OutBuffer(c);
-        std::transform(own, own + n, block.out32[c] + offset,
-                       [](double v) { return static_cast<float>(v); });
+        Narrow(own, block.out32[c] + offset, n);
       }
     }
   }
