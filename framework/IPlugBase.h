@@ -95,6 +95,12 @@ public:
   int GetLatency() const { return mConfig.latency; }
   const IPlugConfig& Config() const { return mConfig; }
 
+  // Gain reduction of the last processed block per channel (after the routing: 0 = middle and
+  // 1 = side in middle/side mode), as a non-negative dB figure; 0 for none and for a channel
+  // whose compression is off. Published by the audio thread, read by any thread without waiting.
+  double GetGainReductionDb(int channel) const noexcept;
+  void PublishGainReductionDb(int channel, double db) noexcept;  // other channels are ignored
+
   // Re-entrant instance lock around processing, restores and editor changes.
   void Lock() { mMutex.lock(); }
   void Unlock() { mMutex.unlock(); }
@@ -151,4 +157,5 @@ private:
   std::recursive_mutex mMutex;
   std::unique_ptr<IEditorSurface> mEditorSurface;
   std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
+  std::atomic<double> mGainReductionDb[2] = {0.0, 0.0};
 };

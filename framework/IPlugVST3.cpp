@@ -235,6 +235,16 @@ void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
   }
 }
 
+void IPlugVST3::ApplyPlainParameterChange(int paramIdx, double value) {
+  IParam* p = GetParam(paramIdx);
+  if (!p || std::isnan(value)) return;
+  ScopedLock lock(*this);
+  p->Set(value);
+  if (IEditorSurface* surface = GetEditorSurface())
+    surface->SetParameterFromPlug(paramIdx, p->GetNormalized());
+  OnParameterChange(paramIdx);
+}
+
 void IPlugVST3::ProcessPieces(const HostBlock& block) {
   const int32_t nIn = NInChannels();
   const int32_t nOut = NOutChannels();

@@ -94,6 +94,10 @@ public:
   // are silenced and the answer is false.
   bool ProcessHostBlock(const HostBlock& block) noexcept;
   bool IsBypassed() const { return mBypass.load(std::memory_order_relaxed); }
+  // A host that speaks in real values (LV2 ports): the same path as a normalised change in a
+  // block, store (clamped, NaN keeps the value), bound control, OnParameterChange, without a
+  // round trip through the normalised value. Takes the instance lock; call before the block.
+  void ApplyPlainParameterChange(int paramIdx, double value);
 
   // Exported parameters: "Preset" (when there are presets), "Bypass", then the plug-in's own.
   int ExportedParameterCount() const;
