@@ -265,19 +265,31 @@ void OrtelStereoCompressor::OnReset() {
   ScopedLock lock(*this);
   const double r = GetSampleRate();
   const int32_t ri = WholeRate(r);
-  // Already at this rate: keep every history and factor as it is.
-  if (ri == pipeline.get_input_sampling_rate()) return;
-
   Ortel::BaseFilter* const filters[] = {
       &input_left, &input_right,       &output_left,       &output_right,
       &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume,
       &power_sum,  &power_ch1,         &gain_smoother_ch1, &gain_computer_ch1,
       &makeup_ch1, &power_ch2,         &gain_smoother_ch2, &gain_computer_ch2,
       &makeup_ch2, &apply_gain,        &dry_wet_mixer,     &pipeline};
+  // Every buffer is sized here for the longest piece the framework hands over, so that no
+  // block allocates; at the same rate the histories are kept while the buffers grow.
+  const auto reserve = [&] {
+    for (Ortel::BaseFilter* filter : filters) filter->reserve_block_size(GetPieceFrames());
+  };
+  // Already at this rate: keep every history and factor as it is.
+  if (ri == pipeline.get_input_sampling_rate()) {
+    reserve();
+    return;
+  }
+
   for (Ortel::BaseFilter* filter : filters) {
     filter->set_input_sampling_rate(ri);
     filter->set_output_sampling_rate(ri);
   }
+  reserve();
+  // A compressor at rest applies no reduction: the smoothed gain starts at unity.
+  gain_smoother_ch1.set_previous_output(1.0);
+  gain_smoother_ch2.set_previous_output(1.0);
 
   // Factors from the unrounded rate; the detectors have a fixed 1 ms time constant.
   power_ch1.set_memory_factor(std::exp(-1.0 / (0.001 * r)));
@@ -295,4 +307,42 @@ void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int 
   input_right.set_pointer(inputs[1], n);
   output_right.set_pointer(outputs[1], n);
   pipeline.process(n);
+  PublishGainReduction(n);
+}
+
+namespace {
+
+// Smallest gain of a block. Four running minima keep the comparisons off one dependency chain,
+// so this costs well under a nanosecond per sample.
+double LowestGain(const double* gain, int64_t n) {
+  double lowest[4] = {1.0, 1.0, 1.0, 1.0};
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4)
+    for (int k = 0; k < 4; ++k) lowest[k] = gain[j + k] < lowest[k] ? gain[j + k] : lowest[k];
+  for (; j < n; ++j) lowest[0] = gain[j] < lowest[0] ? gain[j] : lowest[0];
+  const double a = lowest[0] < lowest[1] ? lowest[0] : lowest[1];
+  const double b = lowest[2] < lowest[3] ? lowest[2] : lowest[3];
+  return a < b ? a : b;
+}
+
+double GainToReductionDb(double gain) {
+  return gain < 1.0 ? -20.0 * std::log10(gain) : 0.0;
+}
+
+}  // namespace
+
+void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {
+  if (nFrames <= 0) return;
+  const bool enabled1 = GetParamValue(ParamEnableCh1) >= 0.5;
+  const bool enabled2 = GetParamValue(ParamEnableCh2) >= 0.5;
+  const bool linked = GetParamValue(ParamLinkChannels) >= 0.5;
+  // The same smoothers apply_gain reads: channel 2 takes channel 1's gain while linked.
+  const double db1 = enabled1 || (enabled2 && linked)
+                         ? GainToReductionDb(LowestGain(gain_smoother_ch1.LastBlockGain(), nFrames))
+                         : 0.0;
+  double db2 = 0.0;
+  if (enabled2)
+    db2 = linked ? db1 : GainToReductionDb(LowestGain(gain_smoother_ch2.LastBlockGain(), nFrames));
+  PublishGainReductionDb(0, enabled1 ? db1 : 0.0);
+  PublishGainReductionDb(1, db2);
 }

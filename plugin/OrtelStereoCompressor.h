@@ -18,6 +18,14 @@
 
 class IControl;
 
+// The gain smoother, with read access to the gain it produced in the last block, which the
+// gain-reduction measurement reads.
+class GainSmoother : public Ortel::AttackReleaseFilter {
+public:
+  using Ortel::AttackReleaseFilter::AttackReleaseFilter;
+  const double* LastBlockGain() const { return output_arrays[0]; }
+};
+
 // Stereo compressor: two detector/gain-curve/smoother chains, optionally on middle/side, optionally
 // linked to one detector, each switchable, with make-up gain and a dry/wet mix. The framework owns
 // the parameter values; the graph below is rewired and retuned from them under the instance lock.
@@ -38,6 +46,8 @@ protected:
   void ConnectGraph();
   void BuildEditor();  // OrtelStereoCompressorEditor.cpp
   void SetChannel2Grayed(bool grayed);
+  // The deepest reduction of the block just processed, per channel after the routing.
+  void PublishGainReduction(int64_t nFrames);
 
   // Declaration order is construction order; destruction runs the other way, driver first.
   Ortel::InPointerFilter input_left;
@@ -47,8 +57,8 @@ protected:
   Ortel::PowerFilter power_ch1;
   Ortel::PowerFilter power_ch2;
   Ortel::SumFilter power_sum;
-  Ortel::AttackReleaseFilter gain_smoother_ch1;
-  Ortel::AttackReleaseFilter gain_smoother_ch2;
+  GainSmoother gain_smoother_ch1;
+  GainSmoother gain_smoother_ch2;
   Ortel::GainCompressorFilter gain_computer_ch1;
   Ortel::GainCompressorFilter gain_computer_ch2;
   Ortel::ApplyGainFilter apply_gain;
