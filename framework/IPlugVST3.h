@@ -143,6 +143,7 @@ private:
   double* OutBuffer(int32_t channel);
   void DeliverParameterChanges(const HostBlock& block);
   void ApplyChange(const ParamChange& change);
+  void ParameterStored(int paramIdx);  // bound control and OnParameterChange after a store
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
   static void WriteSilence(const HostBlock& block) noexcept;

@@ -209,7 +209,13 @@ TEST(Lv2Processing, EnabledPortOffPassesTheInputThrough) {
   const Audio signal = lv2rig::TestSignal();
   Settings s = Compressing(0);
   s.bypass = true;
-  EXPECT_EQ(lv2rig::ProcessLv2(s, signal, 300).ch, signal.ch);
+  lv2rig::Instance lv2;
+  lv2.Apply(s);
+  Audio out(signal.frames());
+  for (int offset = 0; offset < signal.frames(); offset += 300)
+    lv2.Run(signal, out, offset, std::min(300, signal.frames() - offset));
+  EXPECT_EQ(out.ch, signal.ch);
+  for (uint32_t port : lv2host::kPortGainReduction) EXPECT_EQ(lv2.Control(port), 0.0f);
 }
 
 // A port change between two runs takes effect from the second run's first sample, as a VST3
@@ -252,9 +258,10 @@ TEST(Lv2Processing, PortChangesApplyAtTheNextRunAndNaNKeepsTheValue) {
   }
   EXPECT_EQ(lv2Out.ch, vst3Out.ch);
   EXPECT_EQ(lv2.Control(lv2host::kPortLatency), 0.0f);
+  // Both channels are still reducing the gain when the signal ends.
   for (uint32_t port : lv2host::kPortGainReduction) {
     EXPECT_TRUE(std::isfinite(lv2.Control(port)));
-    EXPECT_GE(lv2.Control(port), 0.0f);
+    EXPECT_GT(lv2.Control(port), 0.5f);
   }
 }
 
