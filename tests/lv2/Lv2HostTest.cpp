@@ -267,6 +267,10 @@ TEST(Lv2Processing, PortChangesApplyAtTheNextRunAndNaNKeepsTheValue) {
 
 // A host someone else wrote: lilv's lv2apply on a file, with the values given by symbol.
 TEST(Lv2ThirdPartyHost, Lv2applyOnAFileMatchesTheVst3Module) {
+#ifdef ORTEL_SANITIZED
+  // lv2apply is not built with the sanitizer runtime our module needs loaded first.
+  GTEST_SKIP() << "not in sanitizer builds";
+#endif
   const Audio& signal = lv2rig::TestSignal();
   const std::string dir = ORTEL_TEST_DIR;
   const std::string tag = std::to_string(getpid());
