@@ -145,10 +145,14 @@ protected:
   LV2UI_Resize resize{};
 };
 
+const IParam& Param(int idx) {
+  static OrtelStereoCompressor plug;
+  return *plug.GetParam(idx);
+}
+
 // A parameter's normalised position for a real value, as the offscreen render takes it.
 double Normalized(int idx, double real) {
-  static OrtelStereoCompressor plug;
-  return plug.GetParam(idx)->ToNormalized(real);
+  return Param(idx).ToNormalized(real);
 }
 
 TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
@@ -199,7 +203,7 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
   const std::string at = std::to_string(attack);
   EXPECT_EQ(side.Take(), (std::vector<std::string>{"touch " + at + " on", "write " + at,
                                                    "touch " + at + " off"}));
-  const IParam& attackParam = *OrtelStereoCompressor().GetParam(ParamAttackCh1);
+  const IParam& attackParam = Param(ParamAttackCh1);
   const double expected = attackParam.FromNormalized(attackParam.ToNormalized(10.0) + 0.25);
   EXPECT_FLOAT_EQ(side.written[attack], static_cast<float>(expected));
 
