@@ -22,8 +22,8 @@ public:
   bool IsOpen() const;
 
   int ConnectionFd() const;  // -1 while closed
-  unsigned long WindowId()
-      const;             // the child window, which an LV2 UI hands its host; 0 while closed
+  unsigned long WindowId() const;
+
   void ProcessEvents();  // handles every queued X event
   void Tick();           // redraws what changed and shows it
 
