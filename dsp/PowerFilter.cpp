@@ -1,6 +1,8 @@
 #include "dsp/PowerFilter.h"
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 
 namespace Ortel {
@@ -33,7 +35,15 @@ void PowerFilter::process_impl(int64_t size) {
     double previous = output[-1];
     for (int64_t j = 0; j < size; ++j) {
       const double x = input[j];
-      previous = (fresh * x) * x + memory * previous;
+      const double next = (fresh * x) * x + memory * previous;
+      // A NaN, an infinity or an overflowing square would stay in the recursion for good:
+      // such a sample leaves the power as it was. Finite powers never take this branch, and
+      // as a predicted branch it stays off the loop-carried chain.
+      if (__builtin_expect(!(std::fabs(next) <= std::numeric_limits<double>::max()), 0)) {
+        output[j] = previous;
+        continue;
+      }
+      previous = next;
       output[j] = previous;
     }
   }

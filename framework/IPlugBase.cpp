@@ -48,10 +48,6 @@ void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames) {
   }
 }
 
-void IPlugBase::OnActivate(bool /*active*/) {
-  ScopedLock lock(*this);
-}
-
 IParam* IPlugBase::DefineNext() {
   if (mNDefined >= mConfig.nParams)
     throw std::logic_error("more parameters defined than configured");

@@ -57,7 +57,6 @@ public:
   virtual void OnParameterChange(int /*paramIdx*/) {}
   // Default: inputs straight to outputs, extra outputs silent.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
-  virtual void OnActivate(bool active);  // takes and releases the instance lock
 
   // Parameters, defined in ascending index order: each Define call defines the next index.
   void DefineSwitchParameter(const char* name, bool defaultOn);

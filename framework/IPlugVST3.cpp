@@ -41,8 +41,6 @@ double* IPlugVST3::OutBuffer(int32_t c) {
   return mBuffer.data() + static_cast<size_t>(NInChannels() + c) * mBufferStride;
 }
 
-// ---- lifecycle ----
-
 bool IPlugVST3::Initialize() {
   BuildExportedParameters();
   const bool first = !mInitialized.exchange(true);
@@ -54,8 +52,9 @@ void IPlugVST3::Terminate() {
   mInitialized.store(false);
 }
 
-bool IPlugVST3::SetActive(bool active) {
-  OnActivate(active);
+bool IPlugVST3::SetActive(bool /*active*/) {
+  // Nothing to start or stop; taking the lock lets a processing call still running finish first.
+  ScopedLock lock(*this);
   return true;
 }
 
@@ -82,8 +81,6 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
   }
   return true;
 }
-
-// ---- exported parameters ----
 
 void IPlugVST3::BuildExportedParameters() const {
   std::call_once(mExportOnce, [this] {
@@ -144,8 +141,6 @@ IParam* IPlugVST3::ParamForId(uint32_t id) {
   return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
 }
 
-// ---- values and conversions ----
-
 double IPlugVST3::GetNormalized(uint32_t id) const {
   if (const IParam* p = ParamForId(id)) return p->GetNormalized();
   if (id == kBypassParamId) return IsBypassed() ? 1.0 : 0.0;
@@ -194,8 +189,6 @@ double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
   return plain;
 }
 
-// ---- processing ----
-
 bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
   Ortel::DenormalGuard flushDenormals;  // decaying envelopes must not crawl through subnormals
   try {
@@ -217,23 +210,30 @@ bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
 }
 
 void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
-  if (!block.changes) return;
-  for (int32_t k = 0; k < block.numChanges; ++k) {
-    const ParamChange& change = block.changes[k];
-    if (std::isnan(change.value)) continue;
-    if (change.id == kBypassParamId) {
-      mBypass.store(change.value > 0.5);
-    } else if (change.id == kPresetParamId) {
-      const double index = std::trunc(change.value * NPresets());
-      if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
-    } else if (IParam* p = ParamForId(change.id)) {
-      const int i = static_cast<int>(change.id);
-      p->SetNormalized(change.value);
-      // The stored value's own normalised form, so a snapped switch shows its real state.
-      if (IEditorSurface* surface = GetEditorSurface())
-        surface->SetParameterFromPlug(i, p->GetNormalized());
-      OnParameterChange(i);
-    }
+  if (block.changes)
+    for (int32_t k = 0; k < block.numChanges; ++k) ApplyChange(block.changes[k]);
+  if (const ParamChangeSource* source = block.changeSource) {
+    const int32_t n = source->Count();
+    ParamChange change{};
+    for (int32_t k = 0; k < n; ++k)
+      if (source->Get(k, change)) ApplyChange(change);
+  }
+}
+
+void IPlugVST3::ApplyChange(const ParamChange& change) {
+  if (std::isnan(change.value)) return;
+  if (change.id == kBypassParamId) {
+    mBypass.store(change.value > 0.5);
+  } else if (change.id == kPresetParamId) {
+    const double index = std::trunc(change.value * NPresets());
+    if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
+  } else if (IParam* p = ParamForId(change.id)) {
+    const int i = static_cast<int>(change.id);
+    p->SetNormalized(change.value);
+    // The stored value's own normalised form, so a snapped switch shows its real state.
+    if (IEditorSurface* surface = GetEditorSurface())
+      surface->SetParameterFromPlug(i, p->GetNormalized());
+    OnParameterChange(i);
   }
 }
 
@@ -327,8 +327,6 @@ void IPlugVST3::WriteSilence(const HostBlock& block) noexcept {
     if (!dbl && block.out32[c]) std::fill(block.out32[c], block.out32[c] + n, 0.0f);
   }
 }
-
-// ---- state ----
 
 bool IPlugVST3::SaveState(ByteSink& sink) {
   try {

@@ -37,6 +37,18 @@ struct ParamChange {  // last point of one host queue
   double value;
 };
 
+// A host's parameter queues read where they are, so that any number of them applies in the
+// host's order without being copied first.
+class ParamChangeSource {
+public:
+  virtual int32_t Count() const = 0;
+  // The change of queue `index`; false for a queue that carries none.
+  virtual bool Get(int32_t index, ParamChange& change) const = 0;
+
+protected:
+  ~ParamChangeSource() = default;
+};
+
 class ByteSource {
 public:
   virtual ~ByteSource() = default;
@@ -63,6 +75,7 @@ struct HostBlock {
   bool outputActive = true;
   const ParamChange* changes = nullptr;
   int32_t numChanges = 0;
+  const ParamChangeSource* changeSource = nullptr;  // applied after `changes`
 };
 
 struct ProcessSetupCopy {
@@ -116,6 +129,8 @@ public:
   // Longest piece handed to ProcessBlock: longer blocks are cut, so conversion buffers stay
   // bounded.
   static constexpr int32_t kMaxPieceFrames = 16384;
+  // Length of the pieces ProcessBlock is handed at most, from the last processing set-up.
+  int32_t GetPieceFrames() const { return mBufferFrames; }
 
 private:
   void BuildExportedParameters() const;
@@ -123,6 +138,7 @@ private:
   double* InBuffer(int32_t channel);
   double* OutBuffer(int32_t channel);
   void DeliverParameterChanges(const HostBlock& block);
+  void ApplyChange(const ParamChange& change);
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
   static void WriteSilence(const HostBlock& block) noexcept;

@@ -60,11 +60,6 @@ bool IGraphics::DrawTextInRect(const TextStyle& style, const char* text, const R
   return TextRenderer::Instance().Draw(mCanvas, style, text, rect, style.textColour, rect.top);
 }
 
-bool IGraphics::FillRect(const Colour& colour, const Rect& rect) {
-  mCanvas.Fill(rect, colour);
-  return true;
-}
-
 void IGraphics::RedrawRegion(const Rect& region) {
   mCanvas.SetClip(region);
   for (const auto& c : mControls)
@@ -229,7 +224,6 @@ void IGraphics::ApplyValueEntry() {
   const IParam* param = mPlug.GetParam(paramIdx);
   if (!param || c->IsGrayed()) return;
   double v = ValueEntry::Parse(text);
-  if (param->GetNegateDisplay()) v = -v;
   const double normalized = param->ToNormalized(param->Clamp(v));
   if (normalized == c->GetValue()) return;
   BeginGesture(paramIdx);

@@ -34,7 +34,6 @@ public:
 
   int Width() const { return mCanvas.Width(); }
   int Height() const { return mCanvas.Height(); }
-  IPlugBase& GetPlug() { return mPlug; }
 
   // Construction.
   // Built-in PNG resource `id`; `name` is used only for its extension. A missing or broken
@@ -58,7 +57,6 @@ public:
   // Text in the style's colour, the top of its character cell on the rectangle's top, aligned
   // horizontally in the rectangle and not clipped to it.
   bool DrawTextInRect(const TextStyle& style, const char* text, const Rect& rect);
-  bool FillRect(const Colour& colour, const Rect& rect);
 
   // Redraws every control whose redraw was requested, with whatever overlaps it, and returns
   // the changed area (no area when nothing changed).

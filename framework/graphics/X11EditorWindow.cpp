@@ -362,14 +362,6 @@ int X11EditorWindow::ConnectionFd() const {
   return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
 }
 
-unsigned long X11EditorWindow::WindowId() const {
-  return mImpl->window;
-}
-
-bool X11EditorWindow::UsesSharedMemory() const {
-  return mImpl->useShm;
-}
-
 void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;
   if (!d.display) return;

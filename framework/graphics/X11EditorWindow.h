@@ -22,11 +22,8 @@ public:
   bool IsOpen() const;
 
   int ConnectionFd() const;  // -1 while closed
-  unsigned long WindowId() const;
-  bool UsesSharedMemory() const;
-
-  void ProcessEvents();  // handles every queued X event
-  void Tick();           // redraws what changed and shows it
+  void ProcessEvents();      // handles every queued X event
+  void Tick();               // redraws what changed and shows it
 
   // Keys the host hands over itself (IPlugView::onKeyDown). True when used.
   bool HostKey(char16_t character, int virtualKey);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/vst3/Vst3Boundary.h"
+
 namespace vst3host {
 
 namespace {
@@ -47,10 +49,10 @@ void* OwnHandle() {
 // The handle comes with the host's entry call; asking the loader for it
 // while it is still running constructors is best avoided.
 __attribute__((constructor)) void OnAttach() {
-  try {
+  Guarded([] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     SetFolder(OwnFolder());
-  } catch (...) {}
+  });
 }
 
 }  // namespace
@@ -66,15 +68,13 @@ std::string ModuleFolder() {
 }
 
 bool EnterModule(void* handle) noexcept {
-  try {
+  return Guarded(false, [&] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     if (handle) gHandle = handle;
     if (gFolder[0] == '\0') SetFolder(OwnFolder());
     ++gEntryCount;
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool ExitModule() noexcept {
@@ -86,14 +86,12 @@ bool ExitModule() noexcept {
 }
 
 bool RecordOwnHandle() noexcept {
-  try {
+  return Guarded(false, [] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     gHandle = OwnHandle();
     if (gFolder[0] == '\0') SetFolder(OwnFolder());
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 }  // namespace vst3host

@@ -63,8 +63,6 @@ protected:
   ProbePlug plug{2};
 };
 
-// ---- lifecycle ----
-
 TEST(AdapterLifecycle, SecondInitializeAnswersFalseButRestoresPresetZeroAgain) {
   ProbePlug plug;
   EXPECT_TRUE(plug.Initialize());
@@ -101,8 +99,6 @@ TEST(AdapterLifecycle, ExportsPresetAndBypassAheadOfThePlugInParameters) {
   ASSERT_EQ(noPresets.ExportedParameterCount(), 4);
   EXPECT_EQ(noPresets.ExportedParameterAt(0)->id, kBypassParamId);
 }
-
-// ---- processing set-up ----
 
 struct SetupCase {
   int32_t bits;
@@ -189,8 +185,6 @@ TEST(AdapterSetup, StoresRateAndBlockClearsBypassAndResets) {
   EXPECT_TRUE(plug.SetupProcessing(32, 1.0, 1, 0));
 }
 
-// ---- parameter delivery ----
-
 TEST_F(Adapter, ChangesAreStoredPushedToTheEditorAndNotifiedInTheirOrder) {
   auto* surface = new RecordingSurface;
   plug.AttachEditorSurface(std::unique_ptr<IEditorSurface>(surface));
@@ -238,8 +232,6 @@ TEST_F(Adapter, BypassNeedsMoreThanHalf) {
   EXPECT_TRUE(plug.IsBypassed());
   EXPECT_EQ(plug.GetNormalized(kBypassParamId), 1.0);
 }
-
-// ---- block processing ----
 
 TEST_F(Adapter, ZeroSampleBlockOnlyDeliversChanges) {
   Buffers<float> b(16);
@@ -412,8 +404,6 @@ TEST_F(Adapter, DenormalsAreFlushedOnlyInsideTheCall) {
   EXPECT_EQ(twice, 2e-310);  // and restored afterwards
 }
 
-// ---- controller values and texts ----
-
 TEST_F(Adapter, ValueQueriesAndConversionsById) {
   EXPECT_EQ(plug.GetNormalized(kPresetParamId), 0.0);
   EXPECT_EQ(plug.GetNormalized(1), std::sqrt(30.0 / 40.0));
@@ -469,8 +459,6 @@ TEST_F(Adapter, TextReadsBackAsARealValue) {
   EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, "1", n));
   EXPECT_EQ(n, -1);
 }
-
-// ---- state ----
 
 TEST_F(Adapter, StateIsTheParameterBlockThenTheBypassInt) {
   plug.GetParam(1)->Set(-12.5);

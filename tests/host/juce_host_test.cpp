@@ -334,7 +334,7 @@ TEST(JuceHost, ValidatorStyleAbuse) {
   }
 }
 
-// ---- moduleinfo.json agrees with what the factory answers ----
+// Moduleinfo.json agrees with what the factory answers.
 
 namespace {
 

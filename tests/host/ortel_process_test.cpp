@@ -188,3 +188,31 @@ TEST_F(OrtelProcess, AiffInAndOut) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(ReadAudio(dir / "out.aif").size(), 10000u);
 }
+
+// A file far below the threshold comes out as it went in from its very first sample: the
+// compressor starts at rest instead of fading the start in.
+TEST_F(OrtelProcess, QuietFileIsNotFadedIn) {
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = 48000;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  {
+    SNDFILE* f = sf_open((dir / "quiet.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> v(2 * 4800);
+    for (int i = 0; i < 4800; ++i)
+      for (int c = 0; c < 2; ++c)
+        v[static_cast<size_t>(2 * i + c)] =
+            static_cast<float>(0.1 * std::sin(2 * M_PI * 1000.0 * i / 48000.0 + c));
+    sf_writef_float(f, v.data(), 4800);
+    sf_close(f);
+  }
+  const auto r = Tool(P("quiet.wav") + " " + P("out.wav") + " --set 'Release ch1=100'" +
+                      " --set 'Release ch2=100'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const auto in = ReadAudio(dir / "quiet.wav");
+  const auto out = ReadAudio(dir / "out.wav");
+  ASSERT_EQ(out.size(), in.size());
+  for (size_t i = 0; i < in.size(); ++i)
+    ASSERT_NEAR(out[i], in[i], 1e-6 * std::fabs(in[i]) + 1e-9) << "sample " << i;
+}

@@ -88,8 +88,6 @@ TEST(HostValues, ExportedDefaultOfAttackSetsTenMilliseconds) {
   EXPECT_EQ(text, "25");
 }
 
-// ---- state ----
-
 std::vector<uint8_t> StateBytes(const std::vector<double>& values, int32_t bypass) {
   std::vector<uint8_t> bytes = DoublesLE(values);
   ByteChunk flag;
@@ -189,8 +187,6 @@ TEST_F(HostState, NaNInAStateKeepsTheCurrentValue) {
   EXPECT_EQ(plug.GetParamValue(ParamThresholdCh1), 0.0);
   EXPECT_EQ(plug.GetParamValue(ParamDryWet), 0.0);
 }
-
-// ---- blocks through the adapter ----
 
 class HostBlocks : public HostState {
 protected:

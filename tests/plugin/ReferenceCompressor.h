@@ -35,11 +35,11 @@ public:
     Reset(rate);
   }
 
-  // A new whole rate restarts every history.
+  // A new whole rate restarts every history; the smoothed gains start at unity.
   void Reset(double rate) {
     r = rate;
     power = {0, 0};
-    smoothed = {0, 0};
+    smoothed = {1, 1};
   }
 
   void Process(const double* inL, const double* inR, double* outL, double* outR, int64_t n) {

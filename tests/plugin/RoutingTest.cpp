@@ -175,8 +175,6 @@ TEST(RoutingWalk, SameArraysForInputAndOutputInEveryRouting) {
   }
 }
 
-// ---- identities ----
-
 TEST(Identity, BothChannelsOffLeftRightPassesTheInputExactly) {
   Rig rig;
   rig.Set(Ref::DryWet, 1.0);
