@@ -16,6 +16,8 @@ const char* UsageText() {
          "on/off\n"
          "  --state-in FILE        start from a saved 140-byte state\n"
          "  --state-out FILE       save the state after processing\n"
+         "  --report FILE.png      draw input and output levels, gain reduction and the static\n"
+         "                         curve of the settings into a PNG picture\n"
          "  --block N              samples per process call, 1 to 65536 (default 512)\n"
          "  --precision 32|64      sample size handed to the plug-in (default 64)\n"
          "  --bypass               bypass the plug-in (the output equals the input)\n"
@@ -76,6 +78,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       const char* v = value("a file");
       if (!v) return std::nullopt;
       o.stateOut = v;
+    } else if (a == "--report") {
+      const char* v = value("a PNG file");
+      if (!v) return std::nullopt;
+      o.report = v;
     } else if (a == "--module") {
       const char* v = value("a path");
       if (!v) return std::nullopt;
