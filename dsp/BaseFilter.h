@@ -55,6 +55,8 @@ public:
 
 protected:
   friend class PipelineGlobalSinkFilter;
+  template <typename>
+  friend class TypedBaseFilter;
 
   /// A number no earlier marking pass of any graph has used.
   static uint64_t new_mark_pass();
@@ -68,6 +70,9 @@ protected:
 
   bool needs_processing = true;
   uint64_t mark_pass = 0;
+  // get_sample_type() of a typed filter, cached at construction for the per-block checks;
+  // -1 where the virtual call has to answer.
+  int32_t sample_type_cache = -1;
   int32_t input_port_count;
   int32_t output_port_count;
   int32_t input_sampling_rate = 0;

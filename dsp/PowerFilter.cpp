@@ -21,6 +21,26 @@ void PowerFilter::set_memory_factor(double memory_factor) {
   this->memory_factor = memory_factor;
 }
 
+// Computes the block again from its first non-finite output, letting every sample whose
+// result is not finite repeat the previous output instead, so it never enters the recursion.
+void PowerFilter::recover(const double* input, double* output, int64_t size) const {
+  const double memory = memory_factor;
+  const double fresh = 1 - memory;
+  int64_t j = 0;
+  while (std::fabs(output[j]) <= std::numeric_limits<double>::max()) {
+    ++j;
+  }
+  double previous = output[j - 1];
+  for (; j < size; ++j) {
+    const double x = input[j];
+    const double next = (fresh * x) * x + memory * previous;
+    if (std::fabs(next) <= std::numeric_limits<double>::max()) {
+      previous = next;
+    }
+    output[j] = previous;
+  }
+}
+
 void PowerFilter::process_impl(int64_t size) {
   if (size <= 0) {
     return;
@@ -35,16 +55,13 @@ void PowerFilter::process_impl(int64_t size) {
     double previous = output[-1];
     for (int64_t j = 0; j < size; ++j) {
       const double x = input[j];
-      const double next = (fresh * x) * x + memory * previous;
-      // A NaN, an infinity or an overflowing square would stay in the recursion for good:
-      // such a sample leaves the power as it was. Finite powers never take this branch, and
-      // as a predicted branch it stays off the loop-carried chain.
-      if (__builtin_expect(!(std::fabs(next) <= std::numeric_limits<double>::max()), 0)) {
-        output[j] = previous;
-        continue;
-      }
-      previous = next;
+      previous = (fresh * x) * x + memory * previous;
       output[j] = previous;
+    }
+    // Every term is >= 0, so once a NaN, an infinity or an overflowing square enters the
+    // recursion every later output stays non-finite: the last one tells whether that happened.
+    if (!(std::fabs(previous) <= std::numeric_limits<double>::max())) {
+      recover(input, output, size);
     }
   }
 }

@@ -22,6 +22,10 @@ public:
 protected:
   void process_impl(int64_t size) override;
 
+private:
+  void recover(const double* input, double* output, int64_t size) const;
+
+protected:
   double memory_factor = 0.0;
 };
 }  // namespace Ortel

@@ -81,6 +81,7 @@ void reserve_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity,
 template <typename DataType_>
 TypedBaseFilter<DataType_>::TypedBaseFilter(int32_t input_port_count, int32_t output_port_count)
     : BaseFilter(input_port_count, output_port_count) {
+  sample_type_cache = sample_type_code<DataType>();
   reset_input_buffers();
   reset_output_buffers();
 }
@@ -142,10 +143,11 @@ void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
     const auto port = static_cast<std::size_t>(j);
     const BaseFilter* source = connections[port].source;
     const int32_t source_port = connections[port].source_port;
-    const int32_t source_type = source->get_sample_type();
+    const int32_t source_type =
+        source->sample_type_cache >= 0 ? source->sample_type_cache : source->get_sample_type();
 
     // Same sample type and enough history upstream: read the source's buffer in place.
-    if (input_history <= source->get_output_history() && source_type == get_sample_type()) {
+    if (input_history <= source->get_output_history() && source_type == sample_type_cache) {
       input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
                                ->output_arrays[static_cast<std::size_t>(source_port)];
       continue;

@@ -97,8 +97,9 @@ public:
   bool SetActive(bool active);  // takes and releases the instance lock
 
   // Not on the audio thread. Refuses sample sizes other than 32/64 and a rate that is not a finite
-  // positive 32-bit whole number of Hz after truncation. Clears bypass, stores rate and maximum
-  // block, sizes the conversion buffers (default size for a maximum below 1), then OnReset.
+  // positive 32-bit whole number of Hz after truncation. Stores rate and maximum block (the bypass
+  // stays as it is), sizes the conversion buffers (default size for a maximum below 1), then
+  // OnReset.
   bool SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock,
                        int32_t processMode);
   const ProcessSetupCopy& GetProcessSetup() const { return mSetup; }
@@ -112,7 +113,8 @@ public:
   int ExportedParameterCount() const;
   const ExportedParameter* ExportedParameterAt(int position) const;
 
-  // Controller queries and conversions; no lock, they touch only stored values.
+  // Controller queries and conversions; no lock, they touch only stored values. "Bypass" is on
+  // above 0.5 and reads as "off"/"on"; "Preset" reads as the preset's name.
   double GetNormalized(uint32_t id) const;
   bool SetNormalized(uint32_t id,
                      double normalized);  // no notification but to the editor; NaN refused
@@ -122,7 +124,8 @@ public:
   double PlainToNormalized(uint32_t id, double plain) const;
 
   // Any thread, takes the instance lock. The state is the SerializeParams block, then an int32
-  // bypass.
+  // bypass. A restore reads the whole stream first: a read that fails changes nothing and answers
+  // false; a short stream sets only the whole values it delivers.
   bool SaveState(ByteSink& sink);
   bool LoadState(ByteSource& source);
 
@@ -142,6 +145,7 @@ private:
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
   static void WriteSilence(const HostBlock& block) noexcept;
+  int PresetIndexFor(double normalized) const;  // clamped into the presets; needs one
   const IParam* ParamForId(uint32_t id) const;
   IParam* ParamForId(uint32_t id);
 

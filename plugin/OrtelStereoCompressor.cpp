@@ -87,38 +87,6 @@ void OrtelStereoCompressor::DefineParameters() {
   }
 }
 
-// The routing of the default switches: left/right, not linked, both channels enabled.
-void OrtelStereoCompressor::ConnectGraph() {
-  power_ch1.set_input_port(0, &input_left, 0);
-  gain_computer_ch1.set_input_port(0, &power_ch1, 0);
-  gain_smoother_ch1.set_input_port(0, &gain_computer_ch1, 0);
-  apply_gain.set_input_port(0, &gain_smoother_ch1, 0);
-  apply_gain.set_input_port(1, &input_left, 0);
-  makeup_ch1.set_input_port(0, &apply_gain, 0);
-  dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
-  dry_wet_mixer.set_input_port(1, &input_left, 0);
-  output_left.set_input_port(0, &dry_wet_mixer, 0);
-  power_ch2.set_input_port(0, &input_right, 0);
-  gain_computer_ch2.set_input_port(0, &power_ch2, 0);
-  gain_smoother_ch2.set_input_port(0, &gain_computer_ch2, 0);
-  apply_gain.set_input_port(2, &gain_smoother_ch2, 0);
-  apply_gain.set_input_port(3, &input_right, 0);
-  makeup_ch2.set_input_port(0, &apply_gain, 1);
-  dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
-  dry_wet_mixer.set_input_port(3, &input_right, 0);
-  output_right.set_input_port(0, &dry_wet_mixer, 1);
-  ms_encoder.set_input_port(0, &input_left, 0);
-  ms_encoder.set_input_port(1, &input_right, 0);
-  ms_encoder_volume.set_input_port(0, &ms_encoder, 0);
-  ms_encoder_volume.set_input_port(1, &ms_encoder, 1);
-  ms_decoder.set_input_port(0, &makeup_ch1, 0);
-  ms_decoder.set_input_port(1, &makeup_ch2, 0);
-  ms_decoder_volume.set_input_port(0, &ms_decoder, 0);
-  ms_decoder_volume.set_input_port(1, &ms_decoder, 1);
-  power_sum.set_input_port(0, &power_ch1, 0);
-  power_sum.set_input_port(1, &power_ch2, 0);
-}
-
 void OrtelStereoCompressor::SetChannel2Grayed(bool grayed) {
   for (IControl* control : channel2_controls)
     if (control) control->SetGrayed(grayed);
@@ -131,82 +99,25 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
   const double r = GetSampleRate();
 
   switch (paramIdx) {
+    // Middle/side on also rewires the decoder's inputs, which the enable switches feed.
     case ParamMiddleSide:
-      if (on(ParamMiddleSide)) {
-        power_ch1.set_input_port(0, &ms_encoder_volume, 0);
-        power_ch2.set_input_port(0, &ms_encoder_volume, 1);
-        dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
-        dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
-        apply_gain.set_input_port(1, &ms_encoder_volume, 0);
-        apply_gain.set_input_port(3, &ms_encoder_volume, 1);
-        if (on(ParamEnableCh1))
-          ms_decoder.set_input_port(0, &makeup_ch1, 0);
-        else
-          ms_decoder.set_input_port(0, &ms_encoder_volume, 0);
-        if (on(ParamEnableCh2))
-          ms_decoder.set_input_port(1, &makeup_ch2, 0);
-        else
-          ms_decoder.set_input_port(1, &ms_encoder_volume, 1);
-      } else {
-        power_ch1.set_input_port(0, &input_left, 0);
-        power_ch2.set_input_port(0, &input_right, 0);
-        apply_gain.set_input_port(1, &input_left, 0);
-        apply_gain.set_input_port(3, &input_right, 0);
-        if (on(ParamEnableCh1))
-          dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
-        else
-          dry_wet_mixer.set_input_port(0, &input_left, 0);
-        if (on(ParamEnableCh2))
-          dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
-        else
-          dry_wet_mixer.set_input_port(2, &input_right, 0);
-      }
+      if (on(ParamMiddleSide))
+        Rewire({kPowerCh1, kPowerCh2, kWetCh1, kWetCh2, kSignalCh1, kSignalCh2, kDecoderCh1,
+                kDecoderCh2});
+      else
+        Rewire({kPowerCh1, kPowerCh2, kSignalCh1, kSignalCh2, kWetCh1, kWetCh2});
       break;
-
+    // Channel 2 takes channel 1's make-up while linked; only the make-up is re-applied.
     case ParamLinkChannels:
-      if (on(ParamLinkChannels)) {
-        gain_computer_ch1.set_input_port(0, &power_sum, 0);
-        apply_gain.set_input_port(2, &gain_smoother_ch1, 0);
-        makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
-        SetChannel2Grayed(true);
-      } else {
-        gain_computer_ch1.set_input_port(0, &power_ch1, 0);
-        apply_gain.set_input_port(2, &gain_smoother_ch2, 0);
-        makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
-        SetChannel2Grayed(false);
-      }
+      Rewire({kDetectorCh1, kGainCh2});
+      makeup_ch2.set_volume_db(P(on(ParamLinkChannels) ? ParamMakeupGainCh1 : ParamMakeupGainCh2));
+      SetChannel2Grayed(on(ParamLinkChannels));
       break;
-
     case ParamEnableCh1:
-      if (on(ParamEnableCh1)) {
-        ms_decoder.set_input_port(0, &makeup_ch1, 0);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
-        else
-          dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
-      } else {
-        ms_decoder.set_input_port(0, &ms_encoder_volume, 0);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
-        else
-          dry_wet_mixer.set_input_port(0, &input_left, 0);
-      }
+      Rewire({kDecoderCh1, kWetCh1});
       break;
-
     case ParamEnableCh2:
-      if (on(ParamEnableCh2)) {
-        ms_decoder.set_input_port(1, &makeup_ch2, 0);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
-        else
-          dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
-      } else {
-        ms_decoder.set_input_port(1, &ms_encoder_volume, 1);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
-        else
-          dry_wet_mixer.set_input_port(2, &input_right, 0);
-      }
+      Rewire({kDecoderCh2, kWetCh2});
       break;
 
     // The smoother works on the gain, which falls as the signal rises: the compressor's attack is

@@ -109,8 +109,8 @@ BENCHMARK(BM_ProcessCall)
     ->ArgsProduct({{64, 512, 4096}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
-// A fixed amount of work for instruction counts: 1000 processing calls after a warm-up, no
-// changes. Under callgrind collect around the processing call only, for example
+// A fixed amount of work for instruction counts: 1000 processing calls of 32-bit host blocks
+// after a warm-up, no changes. Under callgrind collect around the processing call only, for example
 //   valgrind --tool=callgrind --collect-atstart=no
 //     --toggle-collect='IPlugVST3::ProcessHostBlock*' ortel-bench
 //     --benchmark_filter=BM_WholePathFixed/512
@@ -119,8 +119,13 @@ void BM_WholePathFixed(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   OrtelStereoCompressor plug;
   Prepare(plug, frames);
+  // The warm-up (complete tables, settled envelopes) goes around the host-block entry, so
+  // that collecting around it counts the measured calls only.
+  std::vector<double> in(static_cast<size_t>(frames), 0.25), out(static_cast<size_t>(frames));
+  double* ins[2] = {in.data(), in.data()};
+  double* outs[2] = {out.data(), out.data()};
+  for (int i = 0; i < 3000; ++i) plug.ProcessBlock(ins, outs, frames);
   Player player(plug, frames);
-  for (int i = 0; i < 3000; ++i) player.Block(nullptr, 0);
   for (auto _ : state) player.Block(nullptr, 0);
   SetBlockCounters(state, frames, kRate);
 }

@@ -60,6 +60,11 @@ bool IGraphics::DrawTextInRect(const TextStyle& style, const char* text, const R
   return TextRenderer::Instance().Draw(mCanvas, style, text, rect, style.textColour, rect.top);
 }
 
+bool IGraphics::FillRect(const Colour& colour, const Rect& rect) {
+  mCanvas.Fill(rect, colour);
+  return true;
+}
+
 void IGraphics::RedrawRegion(const Rect& region) {
   mCanvas.SetClip(region);
   for (const auto& c : mControls)

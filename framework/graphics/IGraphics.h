@@ -57,8 +57,7 @@ public:
   // Text in the style's colour, the top of its character cell on the rectangle's top, aligned
   // horizontally in the rectangle and not clipped to it.
   bool DrawTextInRect(const TextStyle& style, const char* text, const Rect& rect);
-  // The rectangle in the colour, alpha-blended, inside the clip.
-  void FillRect(const Colour& colour, const Rect& rect) { mCanvas.Fill(rect, colour); }
+  bool FillRect(const Colour& colour, const Rect& rect);
 
   // Redraws every control whose redraw was requested, with whatever overlaps it, and returns
   // the changed area (no area when nothing changed).

@@ -169,6 +169,12 @@ bool TextRenderer::Measure(const TextStyle& style, const std::string& text, Metr
   return mImpl->Layout(style, text, &face, metrics, nullptr);
 }
 
+std::string TextRenderer::FaceFile(const TextStyle& style) {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  Face* face = mImpl->FindFace(style);
+  return face ? face->file : std::string();
+}
+
 bool TextRenderer::Draw(Canvas& canvas, const TextStyle& style, const std::string& text,
                         const Rect& rect, const Colour& colour, int top) {
   std::lock_guard<std::mutex> lock(mImpl->mutex);

@@ -30,6 +30,9 @@ public:
   bool Draw(Canvas& canvas, const TextStyle& style, const std::string& text, const Rect& rect,
             const Colour& colour, int top);
 
+  // The face file fontconfig chose for the style, for diagnostics; empty when none.
+  std::string FaceFile(const TextStyle& style);
+
 private:
   TextRenderer();
   struct Impl;

@@ -362,6 +362,10 @@ int X11EditorWindow::ConnectionFd() const {
   return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
 }
 
+unsigned long X11EditorWindow::WindowId() const {
+  return mImpl->window;
+}
+
 void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;
   if (!d.display) return;

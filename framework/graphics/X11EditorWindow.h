@@ -22,8 +22,10 @@ public:
   bool IsOpen() const;
 
   int ConnectionFd() const;  // -1 while closed
-  void ProcessEvents();      // handles every queued X event
-  void Tick();               // redraws what changed and shows it
+  unsigned long WindowId() const;
+
+  void ProcessEvents();  // handles every queued X event
+  void Tick();           // redraws what changed and shows it
 
   // Keys the host hands over itself (IPlugView::onKeyDown). True when used.
   bool HostKey(char16_t character, int virtualKey);

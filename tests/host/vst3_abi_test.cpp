@@ -75,6 +75,30 @@ struct FullStream final : vst3client::HostObject<IBStream> {
   tresult tell(int64*) noexcept override { return kResultFalse; }
 };
 
+// A stream over a state that delivers its first `cut` bytes and then fails every read.
+struct PartStream final : vst3client::HostObject<IBStream> {
+  PartStream(std::vector<uint8_t> bytes, int32 cut) : mBytes(std::move(bytes)), mCut(cut) {}
+  tresult queryInterface(const TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
+  tresult read(void* dst, int32 n, int32* got) noexcept override {
+    const int32 take = std::min(n, mCut - mPos);
+    if (got) *got = std::max(take, 0);
+    if (take <= 0) return kResultFalse;
+    std::memcpy(dst, mBytes.data() + mPos, static_cast<std::size_t>(take));
+    mPos += take;
+    return kResultOk;
+  }
+  tresult write(void*, int32, int32*) noexcept override { return kResultFalse; }
+  tresult seek(int64, int32, int64*) noexcept override { return kResultFalse; }
+  tresult tell(int64*) noexcept override { return kResultFalse; }
+
+private:
+  std::vector<uint8_t> mBytes;
+  int32 mCut;
+  int32 mPos = 0;
+};
+
 }  // namespace
 
 TEST(Module, FactoryIsBuiltOnceAndShared) {
@@ -515,9 +539,26 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     double n;
     const char* text;
   } cases[] = {
-      {0, 0.0, "off"},  {0, 0.49, "off"},  {0, 0.5, "on"},    {0, 0.6, "on"}, {3, 1.0, "on"},
-      {4, 0.5, "25.8"}, {6, 0.5, "-30.0"}, {6, 1.0, "0.0"},   {7, 0.5, "25"}, {8, 0.5, "-3.0"},
-      {9, 0.5, "10.0"}, {16, 0.5, "0.50"}, {16, 1.0, "1.00"},
+      {0, 0.0, "off"},
+      {0, 0.49, "off"},
+      {0, 0.5, "on"},
+      {0, 0.6, "on"},
+      {3, 1.0, "on"},
+      {4, 0.5, "25.8"},
+      {6, 0.5, "-30.0"},
+      {6, 1.0, "0.0"},
+      {7, 0.5, "25"},
+      {8, 0.5, "-3.0"},
+      {9, 0.5, "10.0"},
+      {16, 0.5, "0.50"},
+      {16, 1.0, "1.00"},
+      {rig::kBypass, 0.0, "off"},
+      {rig::kBypass, 0.5, "off"},
+      {rig::kBypass, 0.51, "on"},
+      {rig::kPreset, 0.0, "-"},
+      {rig::kPreset, 1.0, "-"},
+      // The ratio's default as a host holding 32-bit floats hands it over.
+      {7, static_cast<float>(0.10050378152592121), "2"},
   };
   for (const auto& c : cases) {
     String128 s{};
@@ -526,8 +567,6 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     EXPECT_EQ(ToUtf8(s), c.text) << c.id << " " << c.n;
   }
   String128 s{};
-  EXPECT_EQ(inst.controller().getParamStringByValue(rig::kBypass, 1.0, s), kResultFalse);
-  EXPECT_EQ(inst.controller().getParamStringByValue(rig::kPreset, 0.0, s), kResultFalse);
   EXPECT_EQ(inst.controller().getParamStringByValue(17, 0.0, s), kResultFalse);
   EXPECT_EQ(inst.controller().getParamStringByValue(4, 0.5, nullptr), kInvalidArgument);
 }
@@ -563,13 +602,37 @@ TEST(Parameters, SetNormalisedStoresAndRefusesNaNAndUnknownIds) {
   EXPECT_DOUBLE_EQ(inst.controller().getParamNormalized(6), 0.5);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 6), -30.0);
   EXPECT_EQ(inst.controller().setParamNormalized(17, 0.5), kResultFalse);
-  EXPECT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultFalse);
   EXPECT_EQ(inst.controller().setParamNormalized(rig::kPreset, 0.0), kResultFalse);
   // Out-of-range values land inside the range.
   ASSERT_EQ(inst.controller().setParamNormalized(4, 7.0), kResultOk);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 4), 100.0);
   ASSERT_EQ(inst.controller().setParamNormalized(4, -kInf), kResultOk);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 4), 1.0);
+}
+
+// As a validator checks the bypass: set in the controller, read back, its texts both ways, and
+// the processing follows it.
+TEST(Parameters, BypassIsSetInTheControllerAndReadsBackWithItsTexts) {
+  Instance inst;
+  ASSERT_EQ(inst.Setup(32), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  const auto in = rig::TestSignal<float>(512);
+  for (const double v : {1.0, 0.0}) {
+    ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, v), kResultOk) << v;
+    EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), v);
+    EXPECT_EQ(rig::StateBypass(inst.SaveState()), v > 0.5 ? 1 : 0);
+    String128 text{};
+    ASSERT_EQ(inst.controller().getParamStringByValue(rig::kBypass, v, text), kResultOk);
+    EXPECT_EQ(ToUtf8(text), v > 0.5 ? "on" : "off");
+    ParamValue back = -1;
+    ASSERT_EQ(inst.controller().getParamValueByString(rig::kBypass, text, back), kResultOk);
+    EXPECT_EQ(back, v);
+    Audio<float> a = in, out(512);
+    ASSERT_EQ(rig::Process(inst.processor(), &a, &out, 0, 512), kResultOk);
+    EXPECT_EQ(SameAudio(out, in), v > 0.5) << v;
+  }
+  EXPECT_EQ(inst.controller().setParamNormalized(rig::kBypass, kNaN), kInvalidArgument);
+  inst.component().setActive(0);
 }
 
 TEST(Units, OneRootUnitAndThePresetList) {
@@ -667,6 +730,43 @@ TEST(State, BypassFlagRoundTrips) {
     ASSERT_EQ(inst.LoadState(state), kResultOk);
     EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), c.bypass) << c.stored;
     EXPECT_EQ(rig::StateBypass(inst.SaveState()), c.bypass > 0.5 ? 1 : 0);
+  }
+}
+
+// Hosts restore a session and then set processing up: the restored bypass stays.
+TEST(State, ASetUpAfterARestoreKeepsItsBypass) {
+  Instance inst;
+  auto state = inst.SaveState();
+  state[136] = 1;
+  ASSERT_EQ(inst.LoadState(state), kResultOk);
+  ASSERT_EQ(inst.Setup(32), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), 1.0);
+  EXPECT_EQ(rig::StateBypass(inst.SaveState()), 1);
+  const auto in = rig::TestSignal<float>(256);
+  Audio<float> a = in, out(256);
+  ASSERT_EQ(rig::Process(inst.processor(), &a, &out, 0, 256), kResultOk);
+  EXPECT_TRUE(SameAudio(out, in));
+  inst.component().setActive(0);
+  // A fresh instance still starts processing.
+  Instance fresh;
+  ASSERT_EQ(fresh.Setup(32), kResultOk);
+  EXPECT_EQ(fresh.controller().getParamNormalized(rig::kBypass), 0.0);
+}
+
+// A stream that hands over part of a state and then reports failure.
+TEST(State, AStreamThatFailsPartWayChangesNothing) {
+  Instance inst;
+  ASSERT_EQ(inst.controller().setParamNormalized(4, 0.5), kResultOk);
+  ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultOk);
+  const auto before = inst.SaveState();
+  auto other = before;
+  for (int i = 0; i < rig::kNumParams; ++i) rig::SetStateValue(other, i, -3.3 + i);
+  other[136] = 0;
+  for (const int32 cut : {0, 36, 100, 136}) {
+    PartStream stream(other, cut);
+    EXPECT_EQ(inst.controller().setState(&stream), kResultFalse) << cut;
+    EXPECT_EQ(inst.SaveState(), before) << cut;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Options.h"
+#include "OutputFile.h"
 #include "Report.h"
 #include "host/client/Vst3Client.h"
 
@@ -56,23 +57,33 @@ std::string Number(double v) {
   return buf;
 }
 
-std::string FindModule(const Options& o, const char* argv0) {
+// A tool run from the build tree it was built in (not an installed copy).
+bool RunsFromItsBuildTree(const fs::path& exe) {
+  std::error_code ec;
+  const fs::path tree = fs::canonical(ORTEL_BUILD_TREE, ec);
+  if (ec) return false;
+  const fs::path relative = exe.lexically_relative(tree);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// In the order the README gives: beside an installed tool (its prefix's lib/vst3), the user's
+// and the system's VST3 folders; the build tree's bundle only for a tool run from that tree.
+std::string FindModule(const Options& o) {
   if (!o.module.empty()) return o.module;
   std::vector<fs::path> candidates;
   const char* name = "OrtelStereoCompressor.vst3";
   std::error_code ec;
-  if (fs::exists(ORTEL_BUILD_BUNDLE, ec)) candidates.emplace_back(ORTEL_BUILD_BUNDLE);
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) candidates.push_back(exe.parent_path().parent_path() / "lib" / "vst3" / name);
   if (const char* home = std::getenv("HOME")) candidates.push_back(fs::path(home) / ".vst3" / name);
   candidates.push_back(fs::path("/usr/local/lib/vst3") / name);
   candidates.push_back(fs::path("/usr/lib/vst3") / name);
+  if (!ec && RunsFromItsBuildTree(exe)) candidates.emplace_back(ORTEL_BUILD_BUNDLE);
   for (const auto& c : candidates)
     if (fs::exists(c, ec)) return c.string();
-  (void)argv0;
   throw Failure(
-      "cannot find OrtelStereoCompressor.vst3 in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3; "
-      "install it there or name it with --module");
+      "cannot find OrtelStereoCompressor.vst3 beside the tool, in ~/.vst3, /usr/local/lib/vst3 or "
+      "/usr/lib/vst3; install it there or name it with --module");
 }
 
 // The module and its one instance, which the session takes through the host's sequence.
@@ -347,17 +358,9 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
 }
 
-int Run(int argc, char** argv) {
-  std::string error;
-  const auto parsed = ParseOptions(argc, argv, error);
-  if (!parsed) throw Failure(error, 2);
-  const Options& o = *parsed;
-  if (o.help) {
-    std::fputs(UsageText(), stdout);
-    return 0;
-  }
-
-  const std::string modulePath = FindModule(o, argv[0]);
+int Run(toolcli::Args& args) {
+  const Options o = ParseOptions(args);
+  const std::string modulePath = FindModule(o);
   if (o.list) {
     Plugin p(modulePath);
     List(p);
@@ -402,10 +405,11 @@ int Run(int argc, char** argv) {
 
   ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
                      static_cast<double>(inInfo.samplerate)};
+  std::string error;
   if (!p.session.Start(setup, error))
     throw Failure(error + ": " + std::to_string(inInfo.samplerate) + " Hz, " +
                   std::to_string(o.precision) + "-bit, blocks of " + std::to_string(o.block));
-  // The state goes in after the set-up, which would clear a restored bypass.
+  // The saved state first, the settings on top of it.
   if (!stateIn.empty()) {
     vst3client::MemoryStream s(stateIn);
     if (p.session.Plugin().component->setState(&s) != kResultOk)
@@ -423,14 +427,14 @@ int Run(int argc, char** argv) {
     if (p.session.Process(flush) != kResultOk) throw Failure("the plug-in refused the settings");
   }
 
-  // Written beside the output and renamed at the end, so a failed run leaves no half file.
-  const std::string partial = o.output + ".part" + std::to_string(getpid());
+  // Both outputs are complete before either replaces an old file.
+  OutputFile audio(o.output);
   SF_INFO outInfo{};
   outInfo.channels = 2;
   outInfo.samplerate = inInfo.samplerate;
   outInfo.format = outFormat;
   SndFile out;
-  out.f = sf_open(partial.c_str(), SFM_WRITE, &outInfo);
+  out.f = sf_open_fd(audio.Fd(), SFM_WRITE, &outInfo, SF_FALSE);
   if (!out.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
   sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
@@ -444,34 +448,26 @@ int Run(int argc, char** argv) {
   }
 
   Levels inLv, outLv;
-  try {
-    if (o.precision == 64)
-      ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv,
-                          report.get());
-    else
-      ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv,
-                         report.get());
-    sf_close(out.f);
-    out.f = nullptr;
-    fs::rename(partial, o.output);
-  } catch (...) {
-    if (out.f) {
-      sf_close(out.f);
-      out.f = nullptr;
-    }
-    fs::remove(partial, ec);
-    throw;
-  }
+  if (o.precision == 64)
+    ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
+  else
+    ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
+  const int closed = sf_close(out.f);
+  out.f = nullptr;
+  if (closed != 0) throw Failure("cannot write " + o.output + ": " + sf_error_number(closed));
+  audio.Close();
 
+  std::optional<OutputFile> state;
   if (!o.stateOut.empty()) {
     vst3client::MemoryStream s;
     if (p.controller().getState(&s) != kResultOk)
       throw Failure("the plug-in could not save its state");
-    std::ofstream f(o.stateOut, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(s.Bytes().data()),
-            static_cast<std::streamsize>(s.Bytes().size()));
-    if (!f) throw Failure("cannot write " + o.stateOut);
+    state.emplace(o.stateOut);
+    state->Write(s.Bytes().data(), s.Bytes().size());
+    state->Close();
   }
+  audio.Commit();
+  if (state) state->Commit();
 
   if (report) {
     if (!report->Write(o.report,
@@ -501,13 +497,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "ortel-process: %s\n", f.what());
-    return f.code;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "ortel-process: %s\n", e.what());
-    return 1;
-  }
+  return toolcli::Run(kOrtelProcessTool, argc, argv, [](toolcli::Args& args) {
+    try {
+      return Run(args);
+    } catch (const Failure& f) {
+      std::fprintf(stderr, "ortel-process: %s\n", f.what());
+      return f.code;
+    }
+  });
 }

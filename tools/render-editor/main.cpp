@@ -1,17 +1,17 @@
-// Draws the compressor's editor offscreen and saves it as a PNG:
-//   ortel-render-editor [--state <140-byte state file>] [--meter <dB ch1>,<dB ch2>] <output.png>
-// Without a state the editor shows a fresh instance's defaults; without --meter the gain-reduction
-// meter shows no reduction.
+// Draws the compressor's editor offscreen and saves it as a PNG. Without a state the editor shows
+// a fresh instance's defaults; without --meter the gain-reduction meter shows no reduction.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/PngWriter.h"
 #include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
+#include "tools/common/CommandLine.h"
 
 namespace {
 
@@ -28,10 +28,18 @@ private:
   std::FILE* mFile;
 };
 
-int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--state <state file>] [--meter <dB>,<dB>] <output.png>\n", self);
-  return 2;
-}
+const toolcli::Tool kTool = {
+    "ortel-render-editor",
+    "usage: ortel-render-editor [--state FILE] [--meter DB1,DB2] [--] OUTPUT.png\n",
+    "\n"
+    "Draws the OrtelStereoCompressor editor offscreen and saves it as a PNG picture.\n"
+    "\n"
+    "  --state FILE           show the values of a saved 140-byte state (default: a fresh\n"
+    "                         instance's)\n"
+    "  --meter DB1,DB2        draw the gain-reduction meter at these reductions in dB\n"
+    "                         (default: none)\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"};
 
 // "a,b": two reductions in dB, each from 0 on.
 bool ParseMeter(const char* text, double* db) {
@@ -43,62 +51,66 @@ bool ParseMeter(const char* text, double* db) {
   return end != second && *end == '\0' && db[0] >= 0.0 && db[1] >= 0.0;
 }
 
+int Render(const std::string& statePath, const double* meterDb, const std::string& outPath) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  if (!statePath.empty()) {
+    std::FILE* f = std::fopen(statePath.c_str(), "rb");
+    if (!f) {
+      std::fprintf(stderr, "ortel-render-editor: cannot open %s\n", statePath.c_str());
+      return 1;
+    }
+    FileSource source(f);
+    const bool loaded = plug.LoadState(source);
+    std::fclose(f);
+    if (!loaded) {
+      std::fprintf(stderr, "ortel-render-editor: %s is not a whole state\n", statePath.c_str());
+      return 1;
+    }
+  }
+  IGraphics* editor = GetEditor(plug);
+  if (!editor) {
+    std::fprintf(stderr, "ortel-render-editor: the plug-in has no editor\n");
+    return 1;
+  }
+  for (const std::string& e : editor->LoadErrors())
+    std::fprintf(stderr, "ortel-render-editor: %s\n", e.c_str());
+  for (int i = 0; i < editor->NControls(); ++i)
+    if (auto* meter = dynamic_cast<GainReductionMeter*>(editor->GetControl(i)))
+      for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
+  editor->DrawAll();
+  if (!WritePng(editor->GetCanvas(), outPath)) {
+    std::fprintf(stderr, "ortel-render-editor: cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  plug.Terminate();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string statePath, outPath;
-  double meterDb[2] = {0.0, 0.0};
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc)
-      statePath = argv[++i];
-    else if (std::strcmp(argv[i], "--meter") == 0 && i + 1 < argc) {
-      if (!ParseMeter(argv[++i], meterDb)) {
-        std::fprintf(stderr, "render-editor: --meter takes two reductions in dB, as 9,4.5\n");
-        return 2;
-      }
-    } else if (outPath.empty() && argv[i][0] != '-')
-      outPath = argv[i];
-    else
-      return Usage(argv[0]);
-  }
-  if (outPath.empty()) return Usage(argv[0]);
-
-  try {
-    OrtelStereoCompressor plug;
-    plug.Initialize();
-    if (!statePath.empty()) {
-      std::FILE* f = std::fopen(statePath.c_str(), "rb");
-      if (!f) {
-        std::fprintf(stderr, "render-editor: cannot open %s\n", statePath.c_str());
-        return 1;
-      }
-      FileSource source(f);
-      const bool loaded = plug.LoadState(source);
-      std::fclose(f);
-      if (!loaded) {
-        std::fprintf(stderr, "render-editor: %s is not a whole state\n", statePath.c_str());
-        return 1;
+  return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
+    std::string statePath;
+    double meterDb[2] = {0.0, 0.0};
+    std::vector<std::string> files;
+    while (args.Next()) {
+      if (args.Is("--state")) {
+        statePath = args.Value("a state file");
+      } else if (args.Is("--meter")) {
+        const char* v = args.Value("two reductions in dB");
+        if (!ParseMeter(v, meterDb))
+          throw toolcli::UsageError(std::string("--meter takes two reductions in dB from 0 on, "
+                                                "as 9,4.5; got \"") +
+                                    v + "\"");
+      } else if (args.IsOption()) {
+        args.Unknown();
+      } else {
+        files.emplace_back(args.Current());
       }
     }
-    IGraphics* editor = GetEditor(plug);
-    if (!editor) {
-      std::fprintf(stderr, "render-editor: the plug-in has no editor\n");
-      return 1;
-    }
-    for (const std::string& e : editor->LoadErrors())
-      std::fprintf(stderr, "render-editor: %s\n", e.c_str());
-    for (int i = 0; i < editor->NControls(); ++i)
-      if (auto* meter = dynamic_cast<GainReductionMeter*>(editor->GetControl(i)))
-        for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
-    editor->DrawAll();
-    if (!WritePng(editor->GetCanvas(), outPath)) {
-      std::fprintf(stderr, "render-editor: cannot write %s\n", outPath.c_str());
-      return 1;
-    }
-    plug.Terminate();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "render-editor: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    if (files.size() != 1)
+      throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
+    return Render(statePath, meterDb, files[0]);
+  });
 }
