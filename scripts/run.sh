@@ -24,9 +24,9 @@ echo "installed $HOME/.lv2/$lv2bundle"
 
 work=build/release/demo
 mkdir -p "$work"
-rm -f "$work/compressed.wav"
+rm -f "$work/compressed.wav" "$work/report.png"
 build/release/tools/make-test-signal/make-test-signal "$work/signal.wav"
 build/release/tools/ortel-process/ortel-process --module "$HOME/.vst3/$bundle" \
   --set "Threshold ch1=-20" --set "Ratio ch1=8" --set "Attack ch1=5" --set "Release ch1=80" \
-  --set "Link channels=on" --set "Makeup Gain ch1=6" \
+  --set "Link channels=on" --set "Makeup Gain ch1=6" --report "$work/report.png" \
   "$work/signal.wav" "$work/compressed.wav"

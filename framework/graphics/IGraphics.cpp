@@ -78,6 +78,7 @@ Rect IGraphics::Tick() {
   if (mEntry.IsOpen() && mEntry.Control()->IsGrayed()) CloseValueEntry();
   Rect region = mPending.Intersection(mCanvas.Bounds());
   mPending = Rect{};
+  for (const auto& c : mControls) c->Animate();
   for (const auto& c : mControls)
     if (c->TakeDirty()) region = region.Union(c->DrawBounds().Intersection(mCanvas.Bounds()));
   if (region.HasArea()) RedrawRegion(region);
