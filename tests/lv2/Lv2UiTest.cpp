@@ -12,6 +12,7 @@
 #include "../editor/Xvfb.h"
 #include "Lv2Rig.h"
 #include "framework/graphics/IGraphics.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include "../editor/EditorScreens.h"
@@ -155,6 +156,22 @@ double Normalized(int idx, double real) {
   return Param(idx).ToNormalized(real);
 }
 
+// The offscreen render with the meter showing `db` dB of reduction on the first channel.
+Canvas OffscreenMetering(const std::vector<std::pair<int, double>>& normalized, double db) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  for (const auto& [idx, n] : normalized) {
+    plug.GetParam(idx)->SetNormalized(n);
+    plug.OnParameterChange(idx);
+  }
+  IGraphics* g = GetEditor(plug);
+  for (int i = 0; i < g->NControls(); ++i)
+    if (auto* meter = dynamic_cast<GainReductionMeter*>(g->GetControl(i))) meter->SetShownDb(0, db);
+  g->RefreshFromParams();
+  g->DrawAll();
+  return g->GetCanvas();
+}
+
 TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
   Instantiate();
   // A fixed-size child of the host's window, announced through ui:resize.
@@ -168,15 +185,18 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
   RunFor(300);
   EXPECT_EQ(DifferenceFrom(Offscreen()), 0);
 
-  // Port events move the controls; the link switch greys channel 2 as in the plug-in.
+  // Port events move the controls (the link switch greys channel 2 as in the plug-in) and the
+  // meter shows what the gain-reduction port reports.
   PortEvent(lv2host::PortForParam(ParamThresholdCh1), -12.5f);
   PortEvent(lv2host::PortForParam(ParamLinkChannels), 1.0f);
   PortEvent(lv2host::kPortGainReduction[0], 6.0f);
   RunFor(200);
   EXPECT_TRUE(side.Take().empty());  // the host's own values are not echoed back
-  EXPECT_EQ(DifferenceFrom(Offscreen({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
-                                      {ParamLinkChannels, 1.0}})),
-            0);
+  EXPECT_EQ(
+      DifferenceFrom(OffscreenMetering(
+          {{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)}, {ParamLinkChannels, 1.0}},
+          6.0)),
+      0);
 
   // A click on the middle/side switch: touch, the real value, release.
   const uint32_t middleSide = lv2host::PortForParam(ParamMiddleSide);
@@ -209,11 +229,13 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
 
   // The window shows what the host now holds.
   RunFor(200);
-  EXPECT_EQ(DifferenceFrom(Offscreen({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
-                                      {ParamLinkChannels, 1.0},
-                                      {ParamMiddleSide, 1.0},
-                                      {ParamAttackCh1, Normalized(ParamAttackCh1, expected)}})),
-            0);
+  EXPECT_EQ(
+      DifferenceFrom(OffscreenMetering({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
+                                        {ParamLinkChannels, 1.0},
+                                        {ParamMiddleSide, 1.0},
+                                        {ParamAttackCh1, Normalized(ParamAttackCh1, expected)}},
+                                       6.0)),
+      0);
 }
 
 TEST_F(Lv2UiInX11, RefusesAHostWithoutAParentWindowOrForAnotherPlugin) {
