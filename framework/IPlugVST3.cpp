@@ -280,13 +280,24 @@ void IPlugVST3::ApplyChange(const ParamChange& change) {
     const double index = std::trunc(change.value * NPresets());
     if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
   } else if (IParam* p = ParamForId(change.id)) {
-    const int i = static_cast<int>(change.id);
     p->SetNormalized(change.value);
-    // The stored value's own normalised form, so a snapped switch shows its real state.
-    if (IEditorSurface* surface = GetEditorSurface())
-      surface->SetParameterFromPlug(i, p->GetNormalized());
-    OnParameterChange(i);
+    ParameterStored(static_cast<int>(change.id));
   }
+}
+
+void IPlugVST3::ParameterStored(int paramIdx) {
+  // The stored value's own normalised form, so a snapped switch shows its real state.
+  if (IEditorSurface* surface = GetEditorSurface())
+    surface->SetParameterFromPlug(paramIdx, GetParam(paramIdx)->GetNormalized());
+  OnParameterChange(paramIdx);
+}
+
+void IPlugVST3::ApplyPlainParameterChange(int paramIdx, double value) {
+  IParam* p = GetParam(paramIdx);
+  if (!p || std::isnan(value)) return;
+  ScopedLock lock(*this);
+  p->Set(value);
+  ParameterStored(paramIdx);
 }
 
 void IPlugVST3::ProcessPieces(const HostBlock& block) {
