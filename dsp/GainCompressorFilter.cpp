@@ -82,12 +82,14 @@ __attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
   lookup_scalar(input + j, output + j, size - j, reciprocal, table);
 }
 
+// Decided when the library is loaded, so that no block ever waits on a first-use guard.
+const bool processor_has_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
 bool has_avx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
+  return processor_has_avx2;
 }
 #endif
 
