@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "dsp/TargetClones.h"
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ORTEL_SMOOTHER_SIMD 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ORTEL_NO_TARGET_CLONES)
+#include <immintrin.h>
+#define ORTEL_SMOOTHER_AVX2 1
 #endif
 
 namespace Ortel {
@@ -42,7 +44,34 @@ namespace {
 // and selecting with a mask keeps the comparison off the loop-carried chain (multiply, add,
 // select) and leaves nothing for the branch predictor to miss; compilers turn a plain ternary
 // here into a branch, hence the explicit mask where SSE2 is available.
-ORTEL_TARGET_CLONES
+#ifdef ORTEL_SMOOTHER_AVX2
+// The same recursion with a one-instruction select (SSE4.1 blend, VEX-encoded): one cycle less
+// on the loop-carried chain, same bits.
+__attribute__((target("avx2"))) void smooth_channel_avx2(const double* __restrict input,
+                                                         double* __restrict output, int64_t size,
+                                                         double attack, double release) {
+  const __m128d a = _mm_set_sd(attack);
+  const __m128d a_rest = _mm_set_sd(1 - attack);
+  const __m128d r = _mm_set_sd(release);
+  const __m128d r_rest = _mm_set_sd(1 - release);
+  __m128d previous = _mm_load_sd(output - 1);
+#pragma GCC unroll 2
+  for (int64_t j = 0; j < size; ++j) {
+    const __m128d x = _mm_load_sd(input + j);
+    const __m128d attacked = _mm_add_sd(_mm_mul_sd(a_rest, x), _mm_mul_sd(a, previous));
+    const __m128d released = _mm_add_sd(_mm_mul_sd(r_rest, x), _mm_mul_sd(r, previous));
+    previous = _mm_blendv_pd(attacked, released, _mm_cmplt_sd(x, previous));
+    _mm_store_sd(output + j, previous);
+  }
+}
+
+// Decided when the library is loaded, so that no block ever waits on a first-use guard.
+const bool processor_has_avx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 void smooth_channel(const double* __restrict input, double* __restrict output, int64_t size,
                     double attack, double release) {
   const double attack_rest = 1 - attack;
@@ -80,6 +109,14 @@ void AttackReleaseFilter::process_impl(int64_t size) {
     return;
   }
   for (int32_t c = 0; c < output_port_count; ++c) {
+#ifdef ORTEL_SMOOTHER_AVX2
+    if (processor_has_avx2) {
+      smooth_channel_avx2(input_arrays[static_cast<std::size_t>(c)],
+                          output_arrays[static_cast<std::size_t>(c)], size, attack_factor,
+                          release_factor);
+      continue;
+    }
+#endif
     smooth_channel(input_arrays[static_cast<std::size_t>(c)],
                    output_arrays[static_cast<std::size_t>(c)], size, attack_factor, release_factor);
   }
