@@ -103,6 +103,8 @@ std::string PluginTtl(const IPlugBase& plug) {
   const int version = PluginConfig::kVendorVersion;
   out << "  lv2:minorVersion " << ((version >> 8) & 0xff) << " ;\n  lv2:microVersion "
       << (version & 0xff) << " ;\n  ui:ui <" << kUiUri << "> ;\n";
+  // No run call allocates or waits: the instance lock it takes has no other user in LV2.
+  out << "  lv2:optionalFeature lv2:hardRTCapable ;\n";
 
   const char* sides[2] = {"left", "right"};
   for (int c = 0; c < 2; ++c)
