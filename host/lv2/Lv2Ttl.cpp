@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "framework/IPlugBase.h"
 #include "host/lv2/Lv2Ports.h"
@@ -142,10 +143,13 @@ std::string PluginTtl(const IPlugBase& plug) {
   out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
       << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize ;\n"
       << "  lv2:extensionData ui:idleInterface";
-  for (int c = 0; c < 2; ++c)
-    out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri
-        << "> ;\n    lv2:symbol \"gain_reduction_ch" << (c + 1)
-        << "\" ;\n    ui:protocol ui:floatProtocol\n  ]";
+  // Every value the editor shows: the parameters and the meter's two ports.
+  std::vector<std::string> shown;
+  for (int i = 0; i < plug.NParams(); ++i) shown.push_back(SymbolFor(plug.GetParam(i)->GetName()));
+  shown.insert(shown.end(), {"gain_reduction_ch1", "gain_reduction_ch2"});
+  for (const std::string& symbol : shown)
+    out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri << "> ;\n    lv2:symbol "
+        << Quoted(symbol) << " ;\n    ui:protocol ui:floatProtocol\n  ]";
   out << " .\n";
   return out.str();
 }
