@@ -28,6 +28,8 @@ private:
 Vst3PlugView::Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept
     : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
   mOwner.addRef();
+  // Until the host says otherwise, the desktop's own setting.
+  Guarded([&] { mGraphics.SetScale(X11EditorWindow::DesktopScale()); });
 }
 
 Vst3PlugView::~Vst3PlugView() {
@@ -40,6 +42,8 @@ tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
   *obj = nullptr;
   if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
     *obj = static_cast<IPlugView*>(this);
+  else if (IPlugViewContentScaleSupport::iid.matches(iid))
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
   else if (linux_ui::IEventHandler::iid.matches(iid))
     *obj = static_cast<linux_ui::IEventHandler*>(this);
   else if (linux_ui::ITimerHandler::iid.matches(iid))
@@ -153,6 +157,20 @@ tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) noexcept {
   rect->right = rect->left + mGraphics.Width();
   rect->bottom = rect->top + mGraphics.Height();
   return kResultOk;
+}
+
+tresult Vst3PlugView::setContentScaleFactor(ScaleFactor factor) noexcept {
+  if (!(factor >= 1.0f && factor <= IGraphics::kMaxScale)) return kInvalidArgument;
+  return GuardedResult([&] {
+    if (static_cast<double>(factor) == mGraphics.Scale()) return kResultTrue;
+    mGraphics.SetScale(factor);
+    if (IsAttached()) {
+      mWindow.Resize();
+      ViewRect size{0, 0, mGraphics.Width(), mGraphics.Height()};
+      if (mFrame) mFrame->resizeView(this, &size);
+    }
+    return kResultTrue;
+  });
 }
 
 void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
