@@ -16,10 +16,12 @@ constexpr const char* kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // A Turtle decimal: the shortest text that reads back as the same double, always with a point.
 std::string Decimal(double v) {
@@ -141,7 +143,9 @@ std::string PluginTtl(const IPlugBase& plug) {
   // The editor: an X11 child of the host's window, redrawn from the host's idle calls, fixed in
   // size, talking to the plug-in through its ports only.
   out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
-      << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize ;\n"
+      << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize, opts:options, "
+         "urid:map ;\n"
+      << "  opts:supportedOption ui:scaleFactor ;\n"
       << "  lv2:extensionData ui:idleInterface";
   // Every value the editor shows: the parameters and the meter's two ports.
   std::vector<std::string> shown;
