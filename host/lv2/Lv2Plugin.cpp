@@ -2,6 +2,7 @@
 // framework's block path with the port values applied as real parameter values.
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
