@@ -2,14 +2,16 @@
 
 #include <atomic>
 
-#include "framework/graphics/X11EditorWindow.h"
+#include "framework/graphics/EditorWindow.h"
 #include "host/vst3/abi/view.h"
 
 class IGraphics;
 
-// The editor's view for Linux hosts ("X11EmbedWindowID"): a fixed 645 x 200 child of the host's
-// window, driven by the host's run loop (a handler on the X connection and a 25 Hz timer).
-// Every method runs on the host's UI thread.
+// The editor's view: a fixed 645 x 200 child of the host's window. On Linux ("X11EmbedWindowID")
+// the host's run loop drives it (a handler on the X connection and a 25 Hz timer); on Windows
+// ("HWND") the window has its own timer and gets its messages from the host's message loop, so
+// the run-loop handlers are never registered there. The platform half is in
+// Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp. Every method runs on the host's UI thread.
 namespace vst3host {
 
 class Vst3Plugin;
@@ -47,18 +49,21 @@ public:
   void onFDIsSet(vst3::linux_ui::FileDescriptor fd) noexcept override;
   void onTimer() noexcept override;
 
-  bool IsAttached() const noexcept { return mRunLoop != nullptr; }
+  bool IsAttached() const noexcept { return mAttached; }
 
 private:
   class InputScope;
   void Detach() noexcept;
+  // The platform's interfaces beyond IPlugView; null when `iid` is none of them.
+  void* PlatformInterface(const vst3::TUID iid) noexcept;
 
   std::atomic<vst3::uint32> mRefCount{1};
   Vst3Plugin& mOwner;
   IGraphics& mGraphics;
-  X11EditorWindow mWindow;
+  EditorWindow mWindow;
   vst3::IPlugFrame* mFrame = nullptr;            // not owned, as the host keeps it
-  vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // with a reference while attached
+  vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // Linux: with a reference while attached
+  bool mAttached = false;
 };
 
 }  // namespace vst3host

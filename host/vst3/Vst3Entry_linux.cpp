@@ -1,0 +1,10 @@
+// The entry points only Linux hosts call.
+#include "host/vst3/Vst3Export.h"
+#include "host/vst3/Vst3Module.h"
+
+ORTEL_EXPORT bool ModuleEntry(void* sharedLibraryHandle) {
+  return vst3host::EnterModule(sharedLibraryHandle);
+}
+ORTEL_EXPORT bool ModuleExit() {
+  return vst3host::ExitModule();
+}
