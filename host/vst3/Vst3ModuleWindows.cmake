@@ -6,6 +6,7 @@ set(ORTEL_BUNDLE_DIR ${CMAKE_BINARY_DIR}/${ORTEL_BUNDLE_NAME}.vst3 CACHE INTERNA
 set(ORTEL_MODULE_FILE_NAME "${ORTEL_BUNDLE_NAME} x64.vst3")
 set(ORTEL_MODULE_FILE ${CMAKE_BINARY_DIR}/${ORTEL_MODULE_FILE_NAME} CACHE INTERNAL "Built Windows module")
 set(bundle_file ${ORTEL_BUNDLE_DIR}/Contents/x86_64-win/${ORTEL_BUNDLE_NAME}.vst3)
+set(ORTEL_BUNDLE_MODULE_FILE ${bundle_file} CACHE INTERNAL "The module file inside the bundle")
 
 # The module definition file lists exactly the three entry points Windows hosts call.
 add_library(OrtelStereoCompressor SHARED Vst3Entry.cpp exports.def)

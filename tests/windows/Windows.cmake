@@ -1,0 +1,85 @@
+# The cross-built tests, run under Wine through CMAKE_CROSSCOMPILING_EMULATOR (cmake/Windows.cmake).
+# One Wine process per test program: each Wine start costs far more than a test case.
+
+# GoogleTest from Debian's sources, built for the target.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(ORTEL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
+add_subdirectory(${ORTEL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
+
+# A fresh prefix for every run, one wineserver for all the tests, shut down at the end.
+set(wine_script ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.cmake)
+set(wine_args -DWINE=${ORTEL_WINE} -DWINESERVER=${ORTEL_WINESERVER} -DPREFIX=${ORTEL_WINEPREFIX})
+add_test(NAME Wine.Start COMMAND ${CMAKE_COMMAND} ${wine_args} -DACTION=start -P ${wine_script})
+add_test(NAME Wine.Stop COMMAND ${CMAKE_COMMAND} ${wine_args} -DACTION=stop -P ${wine_script})
+set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+
+function(ortel_wine_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+endfunction()
+
+set(src ${PROJECT_SOURCE_DIR}/tests)
+
+add_executable(ortel_dsp_tests
+  ${src}/dsp/GraphCoreTest.cpp
+  ${src}/dsp/EndpointsTest.cpp
+  ${src}/dsp/ArithmeticFiltersTest.cpp
+  ${src}/dsp/EnvelopeFiltersTest.cpp
+  ${src}/dsp/GainFiltersTest.cpp
+  ${src}/dsp/CompressorChainTest.cpp
+  ${src}/dsp/DenormalGuardTest.cpp
+  ${src}/dsp/EmptyBlockTest.cpp)
+target_link_libraries(ortel_dsp_tests PRIVATE ortel_dsp GTest::gtest_main)
+ortel_wine_test(Windows.DspSuite ortel_dsp_tests)
+
+add_executable(framework_tests
+  ${src}/framework/ByteChunkTest.cpp
+  ${src}/framework/IParamTest.cpp
+  ${src}/framework/IPlugBaseTest.cpp
+  ${src}/framework/IPlugVST3Test.cpp)
+target_link_libraries(framework_tests PRIVATE ortel_framework GTest::gtest_main)
+ortel_wine_test(Windows.FrameworkSuite framework_tests)
+
+add_executable(plugin_tests
+  ${src}/plugin/BehaviourTest.cpp
+  ${src}/plugin/HostViewTest.cpp
+  ${src}/plugin/ParameterTableTest.cpp
+  ${src}/plugin/RoutingTest.cpp
+  ${src}/plugin/ConcurrencyTest.cpp)
+target_link_libraries(plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
+# mingw's pow is not always correctly rounded: a few settings differ from glibc in the last place.
+target_compile_definitions(plugin_tests PRIVATE ORTEL_POW_RELATIVE_TOLERANCE=5e-16)
+ortel_wine_test(Windows.PluginSuite plugin_tests)
+
+ortel_embed_resources(editor_test_resources
+  101 PNG ${PROJECT_SOURCE_DIR}/resources/img/Background.png
+  102 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02uni43.png
+  103 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02bi43.png
+  104 PNG ${PROJECT_SOURCE_DIR}/resources/img/Switch.png
+  190 PNG ${src}/editor/data/Truncated.png
+  191 PNG ${src}/editor/data/NotPng.png)
+add_executable(editor_surface_tests
+  ${src}/editor/DrawingTest.cpp
+  ${src}/editor/InputTest.cpp
+  ${src}/editor/ResourcesTest.cpp
+  ${src}/editor/ThreadsTest.cpp
+  ${src}/editor/ValueEntryTest.cpp
+  ${PROJECT_SOURCE_DIR}/plugin/IKnobMultiControlText.cpp)
+target_link_libraries(editor_surface_tests PRIVATE
+  ortel_graphics "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_test_resources>" GTest::gtest_main)
+ortel_wine_test(Windows.EditorSurfaceSuite editor_surface_tests)
+
+add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp)
+target_link_libraries(editor_plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
+ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests)
+
+# The module file itself: what it imports and exports.
+add_test(NAME Windows.ModuleImportsAndExports
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_MODULE_FILE}
+          -DBUNDLE_FILE=${ORTEL_BUNDLE_MODULE_FILE}
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)
