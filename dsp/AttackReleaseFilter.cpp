@@ -34,6 +34,10 @@ void AttackReleaseFilter::set_release_factor(double release_factor) {
   this->release_factor = release_factor;
 }
 
+void AttackReleaseFilter::set_previous_output(double value) {
+  fill_output_history(value);
+}
+
 void AttackReleaseFilter::process_impl(int64_t size) {
   if (size <= 0) {
     return;

@@ -19,6 +19,9 @@ public:
   void set_release_factor(double release_factor);
   double get_attack_factor() const { return attack_factor; }
   double get_release_factor() const { return release_factor; }
+  /// The previous output every channel continues from: 0 after construction and after every
+  /// reset, until set. Allocates nothing once the buffers are sized (reserve_block_size).
+  void set_previous_output(double value);
 
 protected:
   void process_impl(int64_t size) override;

@@ -1,5 +1,6 @@
 #include "dsp/BaseFilter.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,34 @@ void BaseFilter::set_output_port_count(int32_t nb_ports) {
 }
 
 void BaseFilter::configure() {}
+
+void BaseFilter::reserve_buffers(int64_t /*max_size*/) {}
+
+void BaseFilter::reserve_block_size(int64_t max_size) {
+  reserve_buffers(max_size);
+}
+
+uint64_t BaseFilter::new_mark_pass() {
+  // Shared by every graph of the process, so a filter never mistakes another graph's pass
+  // for its own; one relaxed increment per block.
+  static std::atomic<uint64_t> passes{0};
+  return passes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void BaseFilter::mark_upstream(uint64_t pass) {
+  // Marking reaches a shared source once per path to it; the pass number stops the walk at
+  // a filter already marked in this pass, whose upstream is then marked too.
+  if (mark_pass == pass) {
+    return;
+  }
+  mark_pass = pass;
+  needs_processing = true;
+  for (const Connection& connection : connections) {
+    if (connection.source != nullptr) {
+      connection.source->mark_upstream(pass);
+    }
+  }
+}
 
 void BaseFilter::reinitialize() {
   configure();
@@ -57,22 +86,12 @@ void BaseFilter::set_output_sampling_rate(int32_t rate) {
 }
 
 void BaseFilter::process(int64_t size) {
-  for (const Connection& connection : connections) {
-    if (connection.source != nullptr) {
-      connection.source->mark_for_processing();
-    }
-  }
-  needs_processing = true;
+  mark_upstream(new_mark_pass());
   process_if_needed(size);
 }
 
 void BaseFilter::mark_for_processing() {
-  for (const Connection& connection : connections) {
-    if (connection.source != nullptr) {
-      connection.source->mark_for_processing();
-    }
-  }
-  needs_processing = true;
+  mark_upstream(new_mark_pass());
 }
 
 void BaseFilter::process_if_needed(int64_t size) {
@@ -91,7 +110,10 @@ void BaseFilter::process_if_needed(int64_t size) {
     if (source == nullptr) {
       throw std::runtime_error("Input port " + std::to_string(i) + " is not connected");
     }
-    source->process_if_needed(input_size);
+    // The same tests as process_if_needed's own, without the call for a source already done.
+    if (source->needs_processing || source->output_sampling_rate == 0) {
+      source->process_if_needed(input_size);
+    }
   }
   gather_inputs(input_size);
   reserve_outputs(size);

@@ -27,6 +27,8 @@ protected:
   virtual void reserve_outputs(int64_t size) = 0;
   virtual void configure();
   virtual void reinitialize();
+  /// Sizes every owned buffer for blocks of up to `max_size` samples, keeping the histories.
+  virtual void reserve_buffers(int64_t max_size);
 
 public:
   /// Connects input port `input_port` of this filter to output port `source_port` of `source`.
@@ -40,6 +42,10 @@ public:
   int32_t get_input_port_count() const { return input_port_count; }
   int32_t get_output_port_count() const { return output_port_count; }
 
+  /// Allocates now what blocks of up to `max_size` samples need, so that processing such
+  /// blocks allocates nothing. Histories are kept; larger blocks still grow the buffers.
+  void reserve_block_size(int64_t max_size);
+
   /// Computes one block of `size` samples on every output port, pulling everything upstream first.
   void process(int64_t size);
   /// The recursive half of process(): computes this filter unless it already ran in this cycle.
@@ -48,12 +54,25 @@ public:
   void mark_for_processing();
 
 protected:
+  friend class PipelineGlobalSinkFilter;
+  template <typename>
+  friend class TypedBaseFilter;
+
+  /// A number no earlier marking pass of any graph has used.
+  static uint64_t new_mark_pass();
+  /// Marks this filter and its upstream, visiting each filter once per pass.
+  void mark_upstream(uint64_t pass);
+
   struct Connection {
     int32_t source_port = -1;
     BaseFilter* source = nullptr;
   };
 
   bool needs_processing = true;
+  uint64_t mark_pass = 0;
+  // get_sample_type() of a typed filter, cached at construction for the per-block checks;
+  // -1 where the virtual call has to answer.
+  int32_t sample_type_cache = -1;
   int32_t input_port_count;
   int32_t output_port_count;
   int32_t input_sampling_rate = 0;

@@ -1,5 +1,6 @@
 #include "dsp/GainCompressorFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -7,11 +8,11 @@
 namespace Ortel {
 namespace {
 /// The level term 10 log10(k / 64) of every table entry. It depends on neither ratio nor
-/// softness, so one copy per process serves every rebuild of every filter; entry 0 is unused.
+/// softness, so one copy per process serves every table; entry 0 is unused.
 const std::vector<double>& level_table() {
   static const std::vector<double> levels = [] {
-    std::vector<double> l(static_cast<std::size_t>(GainCompressorFilter::table_size), 0.0);
-    for (int64_t k = 1; k < GainCompressorFilter::table_size; ++k) {
+    std::vector<double> l(static_cast<std::size_t>(GainCurveTable::size_entries), 0.0);
+    for (int64_t k = 1; k < GainCurveTable::size_entries; ++k) {
       l[static_cast<std::size_t>(k)] = 10 * std::log10(static_cast<double>(k) * 0.015625);
     }
     return l;
@@ -20,12 +21,50 @@ const std::vector<double>& level_table() {
 }
 }  // namespace
 
-GainCompressorFilter::GainCompressorFilter(int32_t nb_channels)
-    : TypedBaseFilter<double>(nb_channels, nb_channels) {
-  // All the storage the table ever needs: rebuilding it later never allocates.
-  gain_table.reserve(static_cast<std::size_t>(table_size));
-  recompute_gain_table();
+GainCurveTable::GainCurveTable()
+    // Every entry starts stale (stamp 0, generation 1): all the storage is allocated here and
+    // nothing is computed until a block needs it.
+    : values(static_cast<std::size_t>(size_entries), 0.0),
+      stamps(static_cast<std::size_t>(size_entries), 0) {
+  level_table();
 }
+
+void GainCurveTable::set_curve(double ratio, double softness) {
+  this->ratio = ratio;
+  this->softness = softness;
+  if (++generation == 0) {
+    // After 2^32 curves a stamp could match again by accident: start the stamps over.
+    std::fill(stamps.begin(), stamps.end(), 0u);
+    generation = 1;
+  }
+  next_pending = 0;
+}
+
+void GainCurveTable::fill(int64_t k) const {
+  const auto i = static_cast<std::size_t>(k);
+  if (k == 0) {
+    values[i] = 1.0;
+  } else {
+    const double level = level_table()[i];
+    const double knee = std::sqrt(level * level + softness);
+    const double exponent = (((knee + level) / -40) * (ratio - 1)) / ratio;
+    values[i] = std::pow(10.0, exponent);
+  }
+  stamps[i] = generation;
+}
+
+void GainCurveTable::complete_some(int64_t count) {
+  const int64_t end = std::min(size_entries, next_pending + count);
+  for (int64_t k = next_pending; k < end; ++k) {
+    if (stamps[static_cast<std::size_t>(k)] != generation) {
+      fill(k);
+    }
+  }
+  next_pending = end;
+}
+
+GainCompressorFilter::GainCompressorFilter(int32_t nb_channels)
+    : TypedBaseFilter<double>(nb_channels, nb_channels) {}
 
 GainCompressorFilter::~GainCompressorFilter() = default;
 
@@ -42,13 +81,12 @@ void GainCompressorFilter::set_ratio_factor(double ratio) {
   if (!(ratio >= 1)) {
     throw std::out_of_range("Ratio factor must be higher than or equal to 1");
   }
-  // The same value gives the same table: skip the rebuild, which a state or preset restore
-  // would otherwise pay for every channel on whichever thread delivers it.
+  // The same value gives the same curve: the entries already computed stay valid.
   if (ratio == this->ratio) {
     return;
   }
   this->ratio = ratio;
-  recompute_gain_table();
+  gain_table.set_curve(ratio, softness);
 }
 
 void GainCompressorFilter::set_softness_factor(double softness) {
@@ -59,39 +97,37 @@ void GainCompressorFilter::set_softness_factor(double softness) {
     return;
   }
   this->softness = softness;
-  recompute_gain_table();
-}
-
-void GainCompressorFilter::recompute_gain_table() {
-  const double r = ratio;
-  const double s = softness;
-  const double* levels = level_table().data();
-  gain_table.clear();
-  gain_table.push_back(1.0);
-  for (int64_t k = 1; k < table_size; ++k) {
-    const double level = levels[k];
-    const double knee = std::sqrt(level * level + s);
-    const double exponent = (((knee + level) / -40) * (r - 1)) / r;
-    gain_table.push_back(std::pow(10.0, exponent));
-  }
+  gain_table.set_curve(ratio, softness);
 }
 
 void GainCompressorFilter::process_impl(int64_t size) {
   const double reciprocal = threshold_reciprocal;
-  const double* __restrict table = gain_table.data();
-  const auto entries = static_cast<double>(gain_table.size());
-  const auto last = static_cast<int64_t>(gain_table.size()) - 1;
+  const auto entries = static_cast<double>(table_size);
+  const int64_t last = table_size - 1;
+  const bool whole = gain_table.complete();
   for (int32_t c = 0; c < output_port_count; ++c) {
     const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
     double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
-    for (int64_t j = 0; j < size; ++j) {
-      const double v = (reciprocal * input[j]) * 64;
-      // Truncation gives an index in [0, entries) exactly when -1 < v < entries; testing v
-      // before converting also sends NaN and the infinities to the last entry without ever
-      // converting an out-of-range value.
-      const int64_t k = (v > -1 && v < entries) ? static_cast<int64_t>(v) : last;
-      output[j] = table[k];
+    if (whole) {
+      const double* __restrict table = gain_table.data();
+      for (int64_t j = 0; j < size; ++j) {
+        const double v = (reciprocal * input[j]) * 64;
+        // Truncation gives an index in [0, entries) exactly when -1 < v < entries; testing v
+        // before converting also sends NaN and the infinities to the last entry without ever
+        // converting an out-of-range value.
+        const int64_t k = (v > -1 && v < entries) ? static_cast<int64_t>(v) : last;
+        output[j] = table[k];
+      }
+    } else {
+      for (int64_t j = 0; j < size; ++j) {
+        const double v = (reciprocal * input[j]) * 64;
+        const int64_t k = (v > -1 && v < entries) ? static_cast<int64_t>(v) : last;
+        output[j] = gain_table.entry(k);
+      }
     }
+  }
+  if (!whole && size > 0) {
+    gain_table.complete_some(entries_completed_per_block);
   }
 }
 }  // namespace Ortel

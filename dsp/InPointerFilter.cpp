@@ -34,8 +34,20 @@ void InPointerFilter::process_impl(int64_t size) {
   }
   // Samples of the block that still lie inside the array; the rest is silence.
   const int64_t available = std::clamp<int64_t>(samples_per_channel - position, 0, size);
+  if (!interleaved && available == size && output_history == 0) {
+    // The whole block lies in the caller's array in channel order: consumers read it there
+    // instead of a copy. Nothing writes through these pointers.
+    for (int32_t c = 0; c < channel_count; ++c) {
+      output_arrays[static_cast<std::size_t>(c)] =
+          const_cast<double*>(array + c * samples_per_channel + position);
+    }
+    position += size;
+    return;
+  }
   for (int32_t c = 0; c < channel_count; ++c) {
-    double* output = output_arrays[static_cast<std::size_t>(c)];
+    // The owned buffer, which an earlier block may have swapped for the caller's array.
+    double* output = output_storage[static_cast<std::size_t>(c)].get() + output_history;
+    output_arrays[static_cast<std::size_t>(c)] = output;
     if (available == 0) {
       // Nothing of the array is read, not even an address formed: it may be null.
     } else if (!interleaved) {

@@ -6,7 +6,9 @@
 
 namespace Ortel {
 /// Graph source: copies each block out of a caller-owned array, one output port per channel.
-/// Samples beyond the end of the array come out as 0.0.
+/// Samples beyond the end of the array come out as 0.0. A block that lies wholly inside a
+/// channel-major array is read in place: the array must stay unchanged until the graph has
+/// computed the block (a sink writing over it is fine once every consumer of the block ran).
 class InPointerFilter : public TypedBaseFilter<double> {
 public:
   /// The two dimensions are given in the array's memory order, outer first: channels then

@@ -34,8 +34,9 @@ void PipelineGlobalSinkFilter::process_impl(int64_t size) {
         "Input sampling rate is 0, must be non 0 to compute the needed size for filters "
         "processing");
   }
+  const uint64_t pass = new_mark_pass();
   for (BaseFilter* filter : registered_filters) {
-    filter->mark_for_processing();
+    filter->mark_upstream(pass);
   }
   for (BaseFilter* filter : registered_filters) {
     filter->process_if_needed(size * filter->get_output_sampling_rate() / input_sampling_rate);

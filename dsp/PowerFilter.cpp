@@ -1,6 +1,8 @@
 #include "dsp/PowerFilter.h"
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 
 namespace Ortel {
@@ -19,6 +21,26 @@ void PowerFilter::set_memory_factor(double memory_factor) {
   this->memory_factor = memory_factor;
 }
 
+// Computes the block again from its first non-finite output, letting every sample whose
+// result is not finite repeat the previous output instead, so it never enters the recursion.
+void PowerFilter::recover(const double* input, double* output, int64_t size) const {
+  const double memory = memory_factor;
+  const double fresh = 1 - memory;
+  int64_t j = 0;
+  while (std::fabs(output[j]) <= std::numeric_limits<double>::max()) {
+    ++j;
+  }
+  double previous = output[j - 1];
+  for (; j < size; ++j) {
+    const double x = input[j];
+    const double next = (fresh * x) * x + memory * previous;
+    if (std::fabs(next) <= std::numeric_limits<double>::max()) {
+      previous = next;
+    }
+    output[j] = previous;
+  }
+}
+
 void PowerFilter::process_impl(int64_t size) {
   if (size <= 0) {
     return;
@@ -35,6 +57,11 @@ void PowerFilter::process_impl(int64_t size) {
       const double x = input[j];
       previous = (fresh * x) * x + memory * previous;
       output[j] = previous;
+    }
+    // Every term is >= 0, so once a NaN, an infinity or an overflowing square enters the
+    // recursion every later output stays non-finite: the last one tells whether that happened.
+    if (!(std::fabs(previous) <= std::numeric_limits<double>::max())) {
+      recover(input, output, size);
     }
   }
 }

@@ -4,27 +4,17 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
 
 namespace Ortel {
 namespace {
+// Codes 0 to 3 name the integer and single-precision sample types; only double is ever built.
 template <typename T>
 constexpr int32_t sample_type_code() {
-  if constexpr (std::is_same_v<T, int16_t>)
-    return 0;
-  else if constexpr (std::is_same_v<T, int32_t>)
-    return 1;
-  else if constexpr (std::is_same_v<T, int64_t>)
-    return 2;
-  else if constexpr (std::is_same_v<T, float>)
-    return 3;
-  else if constexpr (std::is_same_v<T, double>)
-    return 4;
-  else
-    static_assert(!sizeof(T), "unsupported sample type");
+  static_assert(std::is_same_v<T, double>, "only 64-bit floating-point filters are built");
+  return 4;
 }
 
 /// One buffer of size + history zeroed samples. A byte count that cannot be represented is
@@ -56,16 +46,42 @@ T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, i
     array = fresh;
     capacity = size;
   } else if (array != nullptr && history > 0 && previous > 0) {
+    // Usually one sample: a forward loop (the target lies before the source) beats a call.
     const T* last = array + std::min(previous, capacity) - history;
-    std::memmove(array - history, last, static_cast<std::size_t>(history) * sizeof(T));
+    T* target = array - history;
+    for (int64_t i = 0; i < history; ++i) {
+      target[i] = last[i];
+    }
   }
   return array;
+}
+
+/// Grows one port's buffer to `size` samples outside a block, moving the history of the
+/// block last written (`previous` samples long, 0 when the history is already in place)
+/// to just before the array.
+template <typename T>
+void reserve_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size,
+                  int64_t history, int64_t previous) {
+  if (capacity >= size && array != nullptr) {
+    prepare_port(storage, array, capacity, size, history, previous);
+    return;
+  }
+  boost::shared_array<T> buffer = allocate_buffer<T>(std::max(size, capacity), history);
+  T* fresh = buffer.get() + history;
+  if (array != nullptr && history > 0) {
+    const T* last = previous > 0 ? array + std::min(previous, capacity) - history : array - history;
+    std::copy(last, last + history, fresh - history);
+  }
+  storage.swap(buffer);
+  array = fresh;
+  capacity = std::max(size, capacity);
 }
 }  // namespace
 
 template <typename DataType_>
 TypedBaseFilter<DataType_>::TypedBaseFilter(int32_t input_port_count, int32_t output_port_count)
     : BaseFilter(input_port_count, output_port_count) {
+  sample_type_cache = sample_type_code<DataType>();
   reset_input_buffers();
   reset_output_buffers();
 }
@@ -127,10 +143,11 @@ void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
     const auto port = static_cast<std::size_t>(j);
     const BaseFilter* source = connections[port].source;
     const int32_t source_port = connections[port].source_port;
-    const int32_t source_type = source->get_sample_type();
+    const int32_t source_type =
+        source->sample_type_cache >= 0 ? source->sample_type_cache : source->get_sample_type();
 
     // Same sample type and enough history upstream: read the source's buffer in place.
-    if (input_history <= source->get_output_history() && source_type == get_sample_type()) {
+    if (input_history <= source->get_output_history() && source_type == sample_type_cache) {
       input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
                                ->output_arrays[static_cast<std::size_t>(source_port)];
       continue;
@@ -143,37 +160,12 @@ void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
         prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
     input_arrays[port] = array;
 
-    // A lambda keeps this member's access to the source's buffers whatever their type.
-    const auto convert = [&](auto sample, double scale) {
-      using Source = decltype(sample);
-      const Source* input = static_cast<const TypedBaseFilter<Source>*>(source)
-                                ->output_arrays[static_cast<std::size_t>(source_port)];
-      for (int64_t i = 0; i < size; ++i) {
-        if constexpr (std::is_floating_point_v<Source>) {
-          array[i] = static_cast<DataType>(input[i]);
-        } else {
-          array[i] = static_cast<DataType>(static_cast<double>(input[i]) * scale);
-        }
-      }
-    };
-    switch (source_type) {
-      case 0:
-        convert(int16_t{}, 3.0517578125e-05);
-        break;
-      case 1:
-        convert(int32_t{}, 4.656612873077393e-10);
-        break;
-      case 2:
-        convert(int64_t{}, 1.0 / 9223372036854775808.0);
-        break;
-      case 3:
-        convert(float{}, 1.0);
-        break;
-      case 4:
-        convert(double{}, 1.0);
-        break;
-      default:
-        break;
+    // Every source that has samples is of this type, so the copy converts nothing; a source of
+    // another code leaves the buffer as it is.
+    if (source_type == get_sample_type()) {
+      const DataType* input = static_cast<const TypedBaseFilter*>(source)
+                                  ->output_arrays[static_cast<std::size_t>(source_port)];
+      for (int64_t i = 0; i < size; ++i) array[i] = input[i];
     }
   }
   last_input_size = size > 0 ? size : 0;
@@ -201,6 +193,50 @@ void TypedBaseFilter<DataType_>::reinitialize() {
   reset_input_buffers();
   reset_output_buffers();
   BaseFilter::reinitialize();
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::reserve_buffers(int64_t max_size) {
+  if (max_size < 0) {
+    return;
+  }
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    reserve_port(output_storage[port], output_arrays[port], output_capacities[port], max_size,
+                 static_cast<int64_t>(output_history), last_output_size);
+  }
+  last_output_size = 0;
+  // Owned input copies exist only for sources of another type or with too short a history;
+  // the ones the current wiring needs are sized too.
+  for (int32_t j = 0; j < input_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    const BaseFilter* source = connections[port].source;
+    const bool owned = input_storage[port] ||
+                       (source != nullptr && (input_history > source->get_output_history() ||
+                                              source->get_sample_type() != get_sample_type()));
+    if (!owned) {
+      continue;
+    }
+    DataType* array = input_storage[port] ? input_storage[port].get() + input_history : nullptr;
+    reserve_port(input_storage[port], array, input_capacities[port], max_size,
+                 static_cast<int64_t>(input_history), last_input_size);
+    input_arrays[port] = array;
+  }
+  last_input_size = 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::fill_output_history(DataType value) {
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    reserve_port(output_storage[port], output_arrays[port], output_capacities[port],
+                 output_capacities[port], static_cast<int64_t>(output_history), last_output_size);
+  }
+  last_output_size = 0;
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    DataType* array = output_arrays[static_cast<std::size_t>(j)];
+    std::fill(array - output_history, array, value);
+  }
 }
 
 template class TypedBaseFilter<double>;

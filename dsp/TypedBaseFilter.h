@@ -15,10 +15,6 @@ namespace Ortel {
 /// samples of the previous block.
 template <typename DataType_>
 class TypedBaseFilter : public BaseFilter {
-  // Needed to read a source's output buffers whatever its sample type.
-  template <typename>
-  friend class TypedBaseFilter;
-
 public:
   using DataType = DataType_;
 
@@ -33,6 +29,10 @@ protected:
   void gather_inputs(int64_t size) override;
   void reserve_outputs(int64_t size) override;
   void reinitialize() override;
+  void reserve_buffers(int64_t max_size) override;
+  /// Sets every output port's history (the samples before the next block) to `value`.
+  /// Allocates only for a port that has no buffer yet.
+  void fill_output_history(DataType value);
 
   std::vector<boost::shared_array<DataType>> input_storage;
   std::vector<DataType*> input_arrays;

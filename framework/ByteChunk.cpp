@@ -33,12 +33,6 @@ void ByteChunk::PutInt32(int32_t v) {
   PutLittleEndian(mBytes, static_cast<uint32_t>(v));
 }
 
-int ByteChunk::GetBytes(void* dst, int n, int startPos) const {
-  if (n < 0 || startPos < 0 || startPos > Size() || Size() - startPos < n) return -1;
-  if (n > 0) std::memcpy(dst, mBytes.data() + startPos, static_cast<size_t>(n));
-  return startPos + n;
-}
-
 int ByteChunk::GetDouble(double& v, int startPos) const {
   if (startPos < 0 || startPos > Size() || Size() - startPos < 8) return -1;
   v = std::bit_cast<double>(GetLittleEndian<uint64_t>(mBytes.data() + startPos));

@@ -16,15 +16,12 @@ public:
 
   // Each Get reads at startPos and returns the position after the value,
   // or -1 (leaving the value alone) when fewer bytes than needed remain.
-  int GetBytes(void* dst, int n, int startPos) const;
   int GetDouble(double& v, int startPos) const;
   int GetInt32(int32_t& v, int startPos) const;
 
   int Size() const { return static_cast<int>(mBytes.size()); }
   uint8_t* Data() { return mBytes.data(); }
   const uint8_t* Data() const { return mBytes.data(); }
-  void Resize(int n) { mBytes.resize(n > 0 ? static_cast<size_t>(n) : 0); }
-  void Reserve(int n) { mBytes.reserve(n > 0 ? static_cast<size_t>(n) : 0); }
   void Clear() { mBytes.clear(); }
 
 private:

@@ -1,10 +1,13 @@
 #include "framework/IParam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 namespace {
+
+constexpr double kSnapUlps = 4.0;
 
 // Decimals shown for a step: multiply it by ten until it is whole, at most six times.
 int PrecisionForStep(double step) {
@@ -14,6 +17,16 @@ int PrecisionForStep(double step) {
     ++precision;
   }
   return precision;
+}
+
+// Hosts that keep normalised values as 32-bit floats hand back a whole number a few float ulps
+// off (2 comes back as 1.99999997); such a value counts as that whole number, so truncation
+// does not show the one below.
+double SnapToWhole(double v) {
+  const double nearest = std::round(v);
+  // A float's ulp at the whole number (24-bit significand), at least the one at 1.
+  const double ulp = std::ldexp(1.0, std::ilogb(std::max(1.0, std::fabs(nearest))) - 23);
+  return std::fabs(v - nearest) <= kSnapUlps * ulp ? nearest : v;
 }
 
 }  // namespace
@@ -112,7 +125,7 @@ std::string IParam::GetDisplayText() const {
 }
 
 std::string IParam::GetDisplayTextFor(double realValue, bool withDisplayTexts) const {
-  const double whole = std::trunc(realValue);
+  const double whole = std::trunc(SnapToWhole(realValue));
   const bool fitsInt = whole >= static_cast<double>(std::numeric_limits<int>::min()) &&
                        whole <= static_cast<double>(std::numeric_limits<int>::max());
   if (withDisplayTexts && fitsInt) {

@@ -51,7 +51,6 @@ public:
   double GetStep() const { return mStep; }
   double GetShape() const { return mShape; }
   int GetPrecision() const { return mPrecision; }
-  bool GetNegateDisplay() const { return false; }
 
   double Clamp(double v) const { return v < mMin ? mMin : (v > mMax ? mMax : v); }
 

@@ -48,10 +48,6 @@ void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames) {
   }
 }
 
-void IPlugBase::OnActivate(bool /*active*/) {
-  ScopedLock lock(*this);
-}
-
 IParam* IPlugBase::DefineNext() {
   if (mNDefined >= mConfig.nParams)
     throw std::logic_error("more parameters defined than configured");
@@ -170,4 +166,15 @@ void IPlugBase::EndInformHostOfParamChange(int idx) {
 bool IPlugBase::PopupHostContextMenu(int idx, int x, int y) {
   IHostCallbacks* host = mHostCallbacks.load();
   return host && GetParam(idx) && host->PopupContextMenu(idx, x, y);
+}
+
+double IPlugBase::GetGainReductionDb(int channel) const noexcept {
+  if (channel < 0 || channel > 1) return 0.0;
+  return mGainReductionDb[channel].load(std::memory_order_relaxed);
+}
+
+void IPlugBase::PublishGainReductionDb(int channel, double db) noexcept {
+  if (channel < 0 || channel > 1) return;
+  // Readers get a non-negative figure whatever the block held (NaN included).
+  mGainReductionDb[channel].store(db > 0.0 ? db : 0.0, std::memory_order_relaxed);
 }

@@ -57,7 +57,6 @@ public:
   virtual void OnParameterChange(int /*paramIdx*/) {}
   // Default: inputs straight to outputs, extra outputs silent.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
-  virtual void OnActivate(bool active);  // takes and releases the instance lock
 
   // Parameters, defined in ascending index order: each Define call defines the next index.
   void DefineSwitchParameter(const char* name, bool defaultOn);
@@ -94,6 +93,12 @@ public:
   int NOutChannels() const { return mNOutChannels; }
   int GetLatency() const { return mConfig.latency; }
   const IPlugConfig& Config() const { return mConfig; }
+
+  // Gain reduction of the last processed block per channel (after the routing: 0 = middle and
+  // 1 = side in middle/side mode), as a non-negative dB figure; 0 for none and for a channel
+  // whose compression is off. Published by the audio thread, read by any thread without waiting.
+  double GetGainReductionDb(int channel) const noexcept;
+  void PublishGainReductionDb(int channel, double db) noexcept;  // other channels are ignored
 
   // Re-entrant instance lock around processing, restores and editor changes.
   void Lock() { mMutex.lock(); }
@@ -151,4 +156,5 @@ private:
   std::recursive_mutex mMutex;
   std::unique_ptr<IEditorSurface> mEditorSurface;
   std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
+  std::atomic<double> mGainReductionDb[2] = {0.0, 0.0};
 };

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kDefaultBufferFrames = 512;  // until the host sets processing up
 constexpr int32_t kStateBypassBytes = 4;
+constexpr const char* kBypassTexts[2] = {"off", "on"};
 
 }  // namespace
 
@@ -41,8 +42,6 @@ double* IPlugVST3::OutBuffer(int32_t c) {
   return mBuffer.data() + static_cast<size_t>(NInChannels() + c) * mBufferStride;
 }
 
-// ---- lifecycle ----
-
 bool IPlugVST3::Initialize() {
   BuildExportedParameters();
   const bool first = !mInitialized.exchange(true);
@@ -54,8 +53,9 @@ void IPlugVST3::Terminate() {
   mInitialized.store(false);
 }
 
-bool IPlugVST3::SetActive(bool active) {
-  OnActivate(active);
+bool IPlugVST3::SetActive(bool /*active*/) {
+  // Nothing to start or stop; taking the lock lets a processing call still running finish first.
+  ScopedLock lock(*this);
   return true;
 }
 
@@ -70,8 +70,8 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
     // blocks are cut into pieces of their size.
     AllocateBuffers(maxSamplesPerBlock > 0 ? maxSamplesPerBlock : kDefaultBufferFrames);
     {
+      // The bypass stays: hosts set processing up right after restoring a session.
       ScopedLock lock(*this);
-      mBypass.store(false);
       SetSampleRate(sampleRate);
       SetBlockSize(maxSamplesPerBlock);
       mSetup = {processMode, sampleSizeBits, maxSamplesPerBlock, sampleRate};
@@ -82,8 +82,6 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
   }
   return true;
 }
-
-// ---- exported parameters ----
 
 void IPlugVST3::BuildExportedParameters() const {
   std::call_once(mExportOnce, [this] {
@@ -99,7 +97,7 @@ void IPlugVST3::BuildExportedParameters() const {
                     kParamIsBypass | kParamIsList | kParamCanAutomate,
                     0,
                     0,
-                    {"off", "on"}});
+                    {kBypassTexts[0], kBypassTexts[1]}});
     for (int i = 0; i < NParams(); ++i) {
       const IParam& p = *GetParam(i);
       ExportedParameter e{static_cast<uint32_t>(i),
@@ -144,8 +142,6 @@ IParam* IPlugVST3::ParamForId(uint32_t id) {
   return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
 }
 
-// ---- values and conversions ----
-
 double IPlugVST3::GetNormalized(uint32_t id) const {
   if (const IParam* p = ParamForId(id)) return p->GetNormalized();
   if (id == kBypassParamId) return IsBypassed() ? 1.0 : 0.0;
@@ -153,8 +149,13 @@ double IPlugVST3::GetNormalized(uint32_t id) const {
 }
 
 bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
+  if (std::isnan(normalized)) return false;
+  if (id == kBypassParamId) {
+    mBypass.store(normalized > 0.5);  // as the processing call reads it
+    return true;
+  }
   IParam* p = ParamForId(id);
-  if (!p || std::isnan(normalized)) return false;
+  if (!p) return false;
   p->SetNormalized(normalized);
   // The bound control follows, as it does for changes that come with processing.
   if (IEditorSurface* surface = GetEditorSurface())
@@ -162,17 +163,50 @@ bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
   return true;
 }
 
+int IPlugVST3::PresetIndexFor(double normalized) const {
+  const double index = std::trunc(std::clamp(normalized, 0.0, 1.0) * NPresets());
+  return static_cast<int>(std::min(index, static_cast<double>(NPresets() - 1)));
+}
+
 bool IPlugVST3::NormalizedToText(uint32_t id, double normalized, std::string& text) const {
+  if (std::isnan(normalized)) return false;
+  if (id == kBypassParamId) {
+    text = normalized > 0.5 ? kBypassTexts[1] : kBypassTexts[0];
+    return true;
+  }
+  if (id == kPresetParamId && NPresets() > 0) {
+    text = GetPresetName(PresetIndexFor(normalized));
+    return true;
+  }
   const IParam* p = ParamForId(id);
-  if (!p || std::isnan(normalized)) return false;
+  if (!p) return false;
   // Same mapping as setting the value, switch snapping included, so the text shows what it sets.
   text = p->GetDisplayTextFor(p->FromNormalized(normalized));
   return true;
 }
 
 bool IPlugVST3::TextToNormalized(uint32_t id, const char* text, double& normalized) const {
+  if (!text) return false;
+  if (id == kBypassParamId) {
+    for (int i = 0; i < 2; ++i) {
+      if (std::strcmp(text, kBypassTexts[i]) == 0) {
+        normalized = i;
+        return true;
+      }
+    }
+    return false;
+  }
+  if (id == kPresetParamId) {
+    for (int i = 0; i < NPresets(); ++i) {
+      if (std::strcmp(text, GetPresetName(i)) == 0) {
+        normalized = static_cast<double>(i) / NPresets();
+        return true;
+      }
+    }
+    return false;
+  }
   const IParam* p = ParamForId(id);
-  if (!p || !text) return false;
+  if (!p) return false;
   // A switch's own texts read back as the values they name.
   double v = 0.0;
   if (!p->MapDisplayText(text, v)) {
@@ -194,8 +228,6 @@ double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
   return plain;
 }
 
-// ---- processing ----
-
 bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
   Ortel::DenormalGuard flushDenormals;  // decaying envelopes must not crawl through subnormals
   try {
@@ -203,9 +235,11 @@ bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
     DeliverParameterChanges(block);
     if (block.numSamples < 0) return false;
     if (block.numSamples == 0) return true;
-    if (IsBypassed())
+    if (IsBypassed()) {
       BypassCopy(block);
-    else
+      PublishGainReductionDb(0, 0.0);  // nothing is reduced while bypassed
+      PublishGainReductionDb(1, 0.0);
+    } else
       ProcessPieces(block);
     return true;
   } catch (...) {
@@ -215,23 +249,30 @@ bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
 }
 
 void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
-  if (!block.changes) return;
-  for (int32_t k = 0; k < block.numChanges; ++k) {
-    const ParamChange& change = block.changes[k];
-    if (std::isnan(change.value)) continue;
-    if (change.id == kBypassParamId) {
-      mBypass.store(change.value > 0.5);
-    } else if (change.id == kPresetParamId) {
-      const double index = std::trunc(change.value * NPresets());
-      if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
-    } else if (IParam* p = ParamForId(change.id)) {
-      const int i = static_cast<int>(change.id);
-      p->SetNormalized(change.value);
-      // The stored value's own normalised form, so a snapped switch shows its real state.
-      if (IEditorSurface* surface = GetEditorSurface())
-        surface->SetParameterFromPlug(i, p->GetNormalized());
-      OnParameterChange(i);
-    }
+  if (block.changes)
+    for (int32_t k = 0; k < block.numChanges; ++k) ApplyChange(block.changes[k]);
+  if (const ParamChangeSource* source = block.changeSource) {
+    const int32_t n = source->Count();
+    ParamChange change{};
+    for (int32_t k = 0; k < n; ++k)
+      if (source->Get(k, change)) ApplyChange(change);
+  }
+}
+
+void IPlugVST3::ApplyChange(const ParamChange& change) {
+  if (std::isnan(change.value)) return;
+  if (change.id == kBypassParamId) {
+    mBypass.store(change.value > 0.5);
+  } else if (change.id == kPresetParamId) {
+    const double index = std::trunc(change.value * NPresets());
+    if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
+  } else if (IParam* p = ParamForId(change.id)) {
+    const int i = static_cast<int>(change.id);
+    p->SetNormalized(change.value);
+    // The stored value's own normalised form, so a snapped switch shows its real state.
+    if (IEditorSurface* surface = GetEditorSurface())
+      surface->SetParameterFromPlug(i, p->GetNormalized());
+    OnParameterChange(i);
   }
 }
 
@@ -326,8 +367,6 @@ void IPlugVST3::WriteSilence(const HostBlock& block) noexcept {
   }
 }
 
-// ---- state ----
-
 bool IPlugVST3::SaveState(ByteSink& sink) {
   try {
     ScopedLock lock(*this);
@@ -346,27 +385,29 @@ bool IPlugVST3::SaveState(ByteSink& sink) {
 bool IPlugVST3::LoadState(ByteSource& source) {
   try {
     ScopedLock lock(*this);
-    // Start from the current values: bytes the stream does not deliver keep them.
+    // The whole stream is read before anything is applied, so a stream that fails part-way
+    // leaves values, bypass and editor as they were.
     ByteChunk chunk;
     if (!SerializeParams(chunk)) return false;
     const int32_t length = chunk.Size();
-    if (length > 0) {
-      std::vector<uint8_t> read(static_cast<size_t>(length));
-      int32_t got = 0;
-      while (got < length) {
-        int32_t n = 0;
-        const bool ok = source.Read(read.data() + got, length - got, &n);
-        if (n <= 0) break;
-        got += std::min(n, length - got);
-        if (!ok) break;
-      }
-      std::memcpy(chunk.Data(), read.data(), static_cast<size_t>(got));
+    std::vector<uint8_t> read(static_cast<size_t>(length));
+    int32_t got = 0;
+    while (got < length) {
+      int32_t n = 0;
+      const bool ok = source.Read(read.data() + got, length - got, &n);
+      if (!ok) return false;
+      if (n <= 0) break;
+      got += std::min(n, length - got);
     }
-    UnserializeParams(chunk, 0);
-
     uint8_t bytes[kStateBypassBytes] = {0, 0, 0, 0};
     int32_t n = 0;
     if (!source.Read(bytes, kStateBypassBytes, &n)) return false;
+
+    // Bytes the stream does not deliver keep the current values; a value delivered only in
+    // part would be spliced from old and new bytes, so it is kept whole as well.
+    const int32_t whole = got - got % static_cast<int32_t>(sizeof(double));
+    if (whole > 0) std::memcpy(chunk.Data(), read.data(), static_cast<size_t>(whole));
+    UnserializeParams(chunk, 0);
     ByteChunk bypass;
     bypass.PutBytes(bytes, kStateBypassBytes);
     int32_t flag = 0;

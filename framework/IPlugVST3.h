@@ -37,6 +37,18 @@ struct ParamChange {  // last point of one host queue
   double value;
 };
 
+// A host's parameter queues read where they are, so that any number of them applies in the
+// host's order without being copied first.
+class ParamChangeSource {
+public:
+  virtual int32_t Count() const = 0;
+  // The change of queue `index`; false for a queue that carries none.
+  virtual bool Get(int32_t index, ParamChange& change) const = 0;
+
+protected:
+  ~ParamChangeSource() = default;
+};
+
 class ByteSource {
 public:
   virtual ~ByteSource() = default;
@@ -63,6 +75,7 @@ struct HostBlock {
   bool outputActive = true;
   const ParamChange* changes = nullptr;
   int32_t numChanges = 0;
+  const ParamChangeSource* changeSource = nullptr;  // applied after `changes`
 };
 
 struct ProcessSetupCopy {
@@ -84,8 +97,9 @@ public:
   bool SetActive(bool active);  // takes and releases the instance lock
 
   // Not on the audio thread. Refuses sample sizes other than 32/64 and a rate that is not a finite
-  // positive 32-bit whole number of Hz after truncation. Clears bypass, stores rate and maximum
-  // block, sizes the conversion buffers (default size for a maximum below 1), then OnReset.
+  // positive 32-bit whole number of Hz after truncation. Stores rate and maximum block (the bypass
+  // stays as it is), sizes the conversion buffers (default size for a maximum below 1), then
+  // OnReset.
   bool SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock,
                        int32_t processMode);
   const ProcessSetupCopy& GetProcessSetup() const { return mSetup; }
@@ -99,7 +113,8 @@ public:
   int ExportedParameterCount() const;
   const ExportedParameter* ExportedParameterAt(int position) const;
 
-  // Controller queries and conversions; no lock, they touch only stored values.
+  // Controller queries and conversions; no lock, they touch only stored values. "Bypass" is on
+  // above 0.5 and reads as "off"/"on"; "Preset" reads as the preset's name.
   double GetNormalized(uint32_t id) const;
   bool SetNormalized(uint32_t id,
                      double normalized);  // no notification but to the editor; NaN refused
@@ -109,13 +124,16 @@ public:
   double PlainToNormalized(uint32_t id, double plain) const;
 
   // Any thread, takes the instance lock. The state is the SerializeParams block, then an int32
-  // bypass.
+  // bypass. A restore reads the whole stream first: a read that fails changes nothing and answers
+  // false; a short stream sets only the whole values it delivers.
   bool SaveState(ByteSink& sink);
   bool LoadState(ByteSource& source);
 
   // Longest piece handed to ProcessBlock: longer blocks are cut, so conversion buffers stay
   // bounded.
   static constexpr int32_t kMaxPieceFrames = 16384;
+  // Length of the pieces ProcessBlock is handed at most, from the last processing set-up.
+  int32_t GetPieceFrames() const { return mBufferFrames; }
 
 private:
   void BuildExportedParameters() const;
@@ -123,9 +141,11 @@ private:
   double* InBuffer(int32_t channel);
   double* OutBuffer(int32_t channel);
   void DeliverParameterChanges(const HostBlock& block);
+  void ApplyChange(const ParamChange& change);
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
   static void WriteSilence(const HostBlock& block) noexcept;
+  int PresetIndexFor(double normalized) const;  // clamped into the presets; needs one
   const IParam* ParamForId(uint32_t id) const;
   IParam* ParamForId(uint32_t id);
 

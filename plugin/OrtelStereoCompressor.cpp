@@ -87,38 +87,6 @@ void OrtelStereoCompressor::DefineParameters() {
   }
 }
 
-// The routing of the default switches: left/right, not linked, both channels enabled.
-void OrtelStereoCompressor::ConnectGraph() {
-  power_ch1.set_input_port(0, &input_left, 0);
-  gain_computer_ch1.set_input_port(0, &power_ch1, 0);
-  gain_smoother_ch1.set_input_port(0, &gain_computer_ch1, 0);
-  apply_gain.set_input_port(0, &gain_smoother_ch1, 0);
-  apply_gain.set_input_port(1, &input_left, 0);
-  makeup_ch1.set_input_port(0, &apply_gain, 0);
-  dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
-  dry_wet_mixer.set_input_port(1, &input_left, 0);
-  output_left.set_input_port(0, &dry_wet_mixer, 0);
-  power_ch2.set_input_port(0, &input_right, 0);
-  gain_computer_ch2.set_input_port(0, &power_ch2, 0);
-  gain_smoother_ch2.set_input_port(0, &gain_computer_ch2, 0);
-  apply_gain.set_input_port(2, &gain_smoother_ch2, 0);
-  apply_gain.set_input_port(3, &input_right, 0);
-  makeup_ch2.set_input_port(0, &apply_gain, 1);
-  dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
-  dry_wet_mixer.set_input_port(3, &input_right, 0);
-  output_right.set_input_port(0, &dry_wet_mixer, 1);
-  ms_encoder.set_input_port(0, &input_left, 0);
-  ms_encoder.set_input_port(1, &input_right, 0);
-  ms_encoder_volume.set_input_port(0, &ms_encoder, 0);
-  ms_encoder_volume.set_input_port(1, &ms_encoder, 1);
-  ms_decoder.set_input_port(0, &makeup_ch1, 0);
-  ms_decoder.set_input_port(1, &makeup_ch2, 0);
-  ms_decoder_volume.set_input_port(0, &ms_decoder, 0);
-  ms_decoder_volume.set_input_port(1, &ms_decoder, 1);
-  power_sum.set_input_port(0, &power_ch1, 0);
-  power_sum.set_input_port(1, &power_ch2, 0);
-}
-
 void OrtelStereoCompressor::SetChannel2Grayed(bool grayed) {
   for (IControl* control : channel2_controls)
     if (control) control->SetGrayed(grayed);
@@ -131,82 +99,25 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
   const double r = GetSampleRate();
 
   switch (paramIdx) {
+    // Middle/side on also rewires the decoder's inputs, which the enable switches feed.
     case ParamMiddleSide:
-      if (on(ParamMiddleSide)) {
-        power_ch1.set_input_port(0, &ms_encoder_volume, 0);
-        power_ch2.set_input_port(0, &ms_encoder_volume, 1);
-        dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
-        dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
-        apply_gain.set_input_port(1, &ms_encoder_volume, 0);
-        apply_gain.set_input_port(3, &ms_encoder_volume, 1);
-        if (on(ParamEnableCh1))
-          ms_decoder.set_input_port(0, &makeup_ch1, 0);
-        else
-          ms_decoder.set_input_port(0, &ms_encoder_volume, 0);
-        if (on(ParamEnableCh2))
-          ms_decoder.set_input_port(1, &makeup_ch2, 0);
-        else
-          ms_decoder.set_input_port(1, &ms_encoder_volume, 1);
-      } else {
-        power_ch1.set_input_port(0, &input_left, 0);
-        power_ch2.set_input_port(0, &input_right, 0);
-        apply_gain.set_input_port(1, &input_left, 0);
-        apply_gain.set_input_port(3, &input_right, 0);
-        if (on(ParamEnableCh1))
-          dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
-        else
-          dry_wet_mixer.set_input_port(0, &input_left, 0);
-        if (on(ParamEnableCh2))
-          dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
-        else
-          dry_wet_mixer.set_input_port(2, &input_right, 0);
-      }
+      if (on(ParamMiddleSide))
+        Rewire({kPowerCh1, kPowerCh2, kWetCh1, kWetCh2, kSignalCh1, kSignalCh2, kDecoderCh1,
+                kDecoderCh2});
+      else
+        Rewire({kPowerCh1, kPowerCh2, kSignalCh1, kSignalCh2, kWetCh1, kWetCh2});
       break;
-
+    // Channel 2 takes channel 1's make-up while linked; only the make-up is re-applied.
     case ParamLinkChannels:
-      if (on(ParamLinkChannels)) {
-        gain_computer_ch1.set_input_port(0, &power_sum, 0);
-        apply_gain.set_input_port(2, &gain_smoother_ch1, 0);
-        makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
-        SetChannel2Grayed(true);
-      } else {
-        gain_computer_ch1.set_input_port(0, &power_ch1, 0);
-        apply_gain.set_input_port(2, &gain_smoother_ch2, 0);
-        makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
-        SetChannel2Grayed(false);
-      }
+      Rewire({kDetectorCh1, kGainCh2});
+      makeup_ch2.set_volume_db(P(on(ParamLinkChannels) ? ParamMakeupGainCh1 : ParamMakeupGainCh2));
+      SetChannel2Grayed(on(ParamLinkChannels));
       break;
-
     case ParamEnableCh1:
-      if (on(ParamEnableCh1)) {
-        ms_decoder.set_input_port(0, &makeup_ch1, 0);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
-        else
-          dry_wet_mixer.set_input_port(0, &makeup_ch1, 0);
-      } else {
-        ms_decoder.set_input_port(0, &ms_encoder_volume, 0);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(0, &ms_decoder_volume, 0);
-        else
-          dry_wet_mixer.set_input_port(0, &input_left, 0);
-      }
+      Rewire({kDecoderCh1, kWetCh1});
       break;
-
     case ParamEnableCh2:
-      if (on(ParamEnableCh2)) {
-        ms_decoder.set_input_port(1, &makeup_ch2, 0);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
-        else
-          dry_wet_mixer.set_input_port(2, &makeup_ch2, 0);
-      } else {
-        ms_decoder.set_input_port(1, &ms_encoder_volume, 1);
-        if (on(ParamMiddleSide))
-          dry_wet_mixer.set_input_port(2, &ms_decoder_volume, 1);
-        else
-          dry_wet_mixer.set_input_port(2, &input_right, 0);
-      }
+      Rewire({kDecoderCh2, kWetCh2});
       break;
 
     // The smoother works on the gain, which falls as the signal rises: the compressor's attack is
@@ -265,19 +176,31 @@ void OrtelStereoCompressor::OnReset() {
   ScopedLock lock(*this);
   const double r = GetSampleRate();
   const int32_t ri = WholeRate(r);
-  // Already at this rate: keep every history and factor as it is.
-  if (ri == pipeline.get_input_sampling_rate()) return;
-
   Ortel::BaseFilter* const filters[] = {
       &input_left, &input_right,       &output_left,       &output_right,
       &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume,
       &power_sum,  &power_ch1,         &gain_smoother_ch1, &gain_computer_ch1,
       &makeup_ch1, &power_ch2,         &gain_smoother_ch2, &gain_computer_ch2,
       &makeup_ch2, &apply_gain,        &dry_wet_mixer,     &pipeline};
+  // Every buffer is sized here for the longest piece the framework hands over, so that no
+  // block allocates; at the same rate the histories are kept while the buffers grow.
+  const auto reserve = [&] {
+    for (Ortel::BaseFilter* filter : filters) filter->reserve_block_size(GetPieceFrames());
+  };
+  // Already at this rate: keep every history and factor as it is.
+  if (ri == pipeline.get_input_sampling_rate()) {
+    reserve();
+    return;
+  }
+
   for (Ortel::BaseFilter* filter : filters) {
     filter->set_input_sampling_rate(ri);
     filter->set_output_sampling_rate(ri);
   }
+  reserve();
+  // A compressor at rest applies no reduction: the smoothed gain starts at unity.
+  gain_smoother_ch1.set_previous_output(1.0);
+  gain_smoother_ch2.set_previous_output(1.0);
 
   // Factors from the unrounded rate; the detectors have a fixed 1 ms time constant.
   power_ch1.set_memory_factor(std::exp(-1.0 / (0.001 * r)));
@@ -295,4 +218,42 @@ void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int 
   input_right.set_pointer(inputs[1], n);
   output_right.set_pointer(outputs[1], n);
   pipeline.process(n);
+  PublishGainReduction(n);
+}
+
+namespace {
+
+// Smallest gain of a block. Four running minima keep the comparisons off one dependency chain,
+// so this costs well under a nanosecond per sample.
+double LowestGain(const double* gain, int64_t n) {
+  double lowest[4] = {1.0, 1.0, 1.0, 1.0};
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4)
+    for (int k = 0; k < 4; ++k) lowest[k] = gain[j + k] < lowest[k] ? gain[j + k] : lowest[k];
+  for (; j < n; ++j) lowest[0] = gain[j] < lowest[0] ? gain[j] : lowest[0];
+  const double a = lowest[0] < lowest[1] ? lowest[0] : lowest[1];
+  const double b = lowest[2] < lowest[3] ? lowest[2] : lowest[3];
+  return a < b ? a : b;
+}
+
+double GainToReductionDb(double gain) {
+  return gain < 1.0 ? -20.0 * std::log10(gain) : 0.0;
+}
+
+}  // namespace
+
+void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {
+  if (nFrames <= 0) return;
+  const bool enabled1 = GetParamValue(ParamEnableCh1) >= 0.5;
+  const bool enabled2 = GetParamValue(ParamEnableCh2) >= 0.5;
+  const bool linked = GetParamValue(ParamLinkChannels) >= 0.5;
+  // The same smoothers apply_gain reads: channel 2 takes channel 1's gain while linked.
+  const double db1 = enabled1 || (enabled2 && linked)
+                         ? GainToReductionDb(LowestGain(gain_smoother_ch1.LastBlockGain(), nFrames))
+                         : 0.0;
+  double db2 = 0.0;
+  if (enabled2)
+    db2 = linked ? db1 : GainToReductionDb(LowestGain(gain_smoother_ch2.LastBlockGain(), nFrames));
+  PublishGainReductionDb(0, enabled1 ? db1 : 0.0);
+  PublishGainReductionDb(1, db2);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 
 #include "dsp/ApplyGainFilter.h"
 #include "dsp/AttackReleaseFilter.h"
@@ -18,6 +20,14 @@
 
 class IControl;
 
+// The gain smoother, with read access to the gain it produced in the last block, which the
+// gain-reduction measurement reads.
+class GainSmoother : public Ortel::AttackReleaseFilter {
+public:
+  using Ortel::AttackReleaseFilter::AttackReleaseFilter;
+  const double* LastBlockGain() const { return output_arrays[0]; }
+};
+
 // Stereo compressor: two detector/gain-curve/smoother chains, optionally on middle/side, optionally
 // linked to one detector, each switchable, with make-up gain and a dry/wet mix. The framework owns
 // the parameter values; the graph below is rewired and retuned from them under the instance lock.
@@ -34,10 +44,45 @@ public:
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
 
 protected:
+  // The input ports the four switches rewire; OrtelStereoCompressorRouting.cpp has the table of
+  // their sources in every routing.
+  enum RoutedPort {
+    kPowerCh1,     // power_ch1.0: the detector's signal
+    kPowerCh2,     // power_ch2.0
+    kSignalCh1,    // apply_gain.1: the signal the gain applies to
+    kSignalCh2,    // apply_gain.3
+    kWetCh1,       // dry_wet_mixer.0: the processed signal
+    kWetCh2,       // dry_wet_mixer.2
+    kDecoderCh1,   // ms_decoder.0
+    kDecoderCh2,   // ms_decoder.1
+    kDetectorCh1,  // gain_computer_ch1.0
+    kGainCh2,      // apply_gain.2: channel 2's gain
+  };
+  struct Port {
+    Ortel::BaseFilter* filter;
+    int32_t index;
+  };
+  struct Connection {
+    Port input;
+    Port source;
+  };
+  struct Routing {
+    bool middleSide;
+    bool linked;
+    bool enabled1;
+    bool enabled2;
+  };
+
   void DefineParameters();
-  void ConnectGraph();
-  void BuildEditor();  // OrtelStereoCompressorEditor.cpp
+  void ConnectGraph();  // OrtelStereoCompressorRouting.cpp, as the four below
+  Routing CurrentRouting() const;
+  Connection Route(RoutedPort port, const Routing& routing);
+  static void Connect(const Connection& connection);
+  void Rewire(std::initializer_list<RoutedPort> ports);  // in this order, for the current switches
+  void BuildEditor();                                    // OrtelStereoCompressorEditor.cpp
   void SetChannel2Grayed(bool grayed);
+  // The deepest reduction of the block just processed, per channel after the routing.
+  void PublishGainReduction(int64_t nFrames);
 
   // Declaration order is construction order; destruction runs the other way, driver first.
   Ortel::InPointerFilter input_left;
@@ -47,8 +92,8 @@ protected:
   Ortel::PowerFilter power_ch1;
   Ortel::PowerFilter power_ch2;
   Ortel::SumFilter power_sum;
-  Ortel::AttackReleaseFilter gain_smoother_ch1;
-  Ortel::AttackReleaseFilter gain_smoother_ch2;
+  GainSmoother gain_smoother_ch1;
+  GainSmoother gain_smoother_ch2;
   Ortel::GainCompressorFilter gain_computer_ch1;
   Ortel::GainCompressorFilter gain_computer_ch2;
   Ortel::ApplyGainFilter apply_gain;

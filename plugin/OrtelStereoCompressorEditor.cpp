@@ -46,26 +46,27 @@ void OrtelStereoCompressor::BuildEditor() {
       editor->LoadFramedBitmap(kSwitchId, "resources/img/Switch.png", kSwitchFrames);
   const TextStyle style = ValueTextStyle();
 
-  const auto valueKnob = [&](int left, int top, int param, const char* unit) {
+  // A knob with its value and unit under it, the unit as the parameter table gives it.
+  const auto valueKnob = [&](int left, int top, int param) {
     return editor->AddControl(new IKnobMultiControlText(this, Rect{left, top, left + 43, top + 64},
-                                                        param, knob, style, unit));
+                                                        param, knob, style,
+                                                        kParameterTable[param].editorUnit));
   };
 
-  valueKnob(163, 26, ParamAttackCh1, "ms");
-  valueKnob(232, 26, ParamReleaseCh1, "ms");
-  valueKnob(301, 26, ParamThresholdCh1, "dB");
-  valueKnob(370, 26, ParamRatioCh1, "");
+  valueKnob(163, 26, ParamAttackCh1);
+  valueKnob(232, 26, ParamReleaseCh1);
+  valueKnob(301, 26, ParamThresholdCh1);
+  valueKnob(370, 26, ParamRatioCh1);
   editor->AddControl(new IKnobMultiControl(this, 439, 26, ParamSoftnessCh1, knob));
-  // Make-up gains are decibels although their parameters' label is "-".
-  valueKnob(508, 26, ParamMakeupGainCh1, "dB");
+  valueKnob(508, 26, ParamMakeupGainCh1);
 
-  channel2_controls[0] = valueKnob(163, 111, ParamAttackCh2, "ms");
-  channel2_controls[1] = valueKnob(232, 111, ParamReleaseCh2, "ms");
-  channel2_controls[2] = valueKnob(301, 111, ParamThresholdCh2, "dB");
-  channel2_controls[3] = valueKnob(370, 111, ParamRatioCh2, "");
+  channel2_controls[0] = valueKnob(163, 111, ParamAttackCh2);
+  channel2_controls[1] = valueKnob(232, 111, ParamReleaseCh2);
+  channel2_controls[2] = valueKnob(301, 111, ParamThresholdCh2);
+  channel2_controls[3] = valueKnob(370, 111, ParamRatioCh2);
   channel2_controls[4] =
       editor->AddControl(new IKnobMultiControl(this, 439, 111, ParamSoftnessCh2, knob));
-  channel2_controls[5] = valueKnob(508, 111, ParamMakeupGainCh2, "dB");
+  channel2_controls[5] = valueKnob(508, 111, ParamMakeupGainCh2);
 
   editor->AddControl(new IKnobMultiControl(this, 577, 68, ParamDryWet, bipolar));
   editor->AddControl(new ISwitchControl(this, 25, 36, ParamMiddleSide, toggle));

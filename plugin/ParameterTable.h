@@ -3,7 +3,8 @@
 #include <array>
 
 // The plug-in's 17 parameters: the one list that defines them for the framework, and through it
-// for the host export, the editor binding, the display texts and the saved state.
+// for the host export, the editor binding and its unit texts, the display texts and the saved
+// state.
 
 enum ParameterIndex {
   ParamMiddleSide,
@@ -35,26 +36,28 @@ struct ParameterDefinition {
   double step;
   const char* label;
   double shape;
+  const char* editorUnit;  // written after the value under its knob; null for knobs without text
 };
 
 // Times in ms, thresholds in dB of power, ratios plain, softness as a base-10 exponent, make-up in
-// dB of amplitude (labelled "-"), dry/wet as the weight of the processed signal.
+// dB of amplitude (labelled "-" for the host, "dB" in the editor), dry/wet as the weight of the
+// processed signal.
 inline constexpr std::array<ParameterDefinition, ParamCount> kParameterTable = {{
-    {"Middle/Side processing", true, 0, 0, 1, 1, "", 1},
-    {"Link channels", true, 0, 0, 1, 1, "", 1},
-    {"Enable Channel 1", true, 1, 0, 1, 1, "", 1},
-    {"Enable Channel 2", true, 1, 0, 1, 1, "", 1},
-    {"Attack ch1", false, 10, 1, 100, 0.1, "ms", 2},
-    {"Release ch1", false, 10, 1, 100, 0.1, "ms", 2},
-    {"Threshold ch1", false, 0, -40, 0, 0.1, "dB", 2},
-    {"Ratio ch1", false, 2, 1, 100, 1, "-", 2},
-    {"Softness ch1", false, -2, -4, 0, 0.1, "-", 2},
-    {"Makeup Gain ch1", false, 0, 0, 40, 0.1, "-", 2},
-    {"Attack ch2", false, 10, 1, 100, 0.1, "ms", 2},
-    {"Release ch2", false, 10, 1, 100, 0.1, "ms", 2},
-    {"Threshold ch2", false, 0, -40, 0, 0.1, "dB", 2},
-    {"Ratio ch2", false, 2, 1, 100, 1, "-", 2},
-    {"Softness ch2", false, -2, -4, 0, 0.1, "-", 2},
-    {"Makeup Gain ch2", false, 0, 0, 40, 0.1, "-", 2},
-    {"Dry/Wet", false, 1, 0, 1, 0.01, "-", 1},
+    {"Middle/Side processing", true, 0, 0, 1, 1, "", 1, nullptr},
+    {"Link channels", true, 0, 0, 1, 1, "", 1, nullptr},
+    {"Enable Channel 1", true, 1, 0, 1, 1, "", 1, nullptr},
+    {"Enable Channel 2", true, 1, 0, 1, 1, "", 1, nullptr},
+    {"Attack ch1", false, 10, 1, 100, 0.1, "ms", 2, "ms"},
+    {"Release ch1", false, 10, 1, 100, 0.1, "ms", 2, "ms"},
+    {"Threshold ch1", false, 0, -40, 0, 0.1, "dB", 2, "dB"},
+    {"Ratio ch1", false, 2, 1, 100, 1, "-", 2, ""},
+    {"Softness ch1", false, -2, -4, 0, 0.1, "-", 2, nullptr},
+    {"Makeup Gain ch1", false, 0, 0, 40, 0.1, "-", 2, "dB"},
+    {"Attack ch2", false, 10, 1, 100, 0.1, "ms", 2, "ms"},
+    {"Release ch2", false, 10, 1, 100, 0.1, "ms", 2, "ms"},
+    {"Threshold ch2", false, 0, -40, 0, 0.1, "dB", 2, "dB"},
+    {"Ratio ch2", false, 2, 1, 100, 1, "-", 2, ""},
+    {"Softness ch2", false, -2, -4, 0, 0.1, "-", 2, nullptr},
+    {"Makeup Gain ch2", false, 0, 0, 40, 0.1, "-", 2, "dB"},
+    {"Dry/Wet", false, 1, 0, 1, 0.01, "-", 1, nullptr},
 }};

@@ -1,5 +1,5 @@
 // Cost of the filter graph against the same arithmetic fused into one loop, the cost of a
-// gain-table rebuild, and what subnormal numbers do to the graph after the signal stops.
+// ratio change, and what subnormal numbers do to the graph after the signal stops.
 
 #include "dsp/ApplyGainFilter.h"
 #include "dsp/AttackReleaseFilter.h"
@@ -317,7 +317,8 @@ void BM_FusedLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_FusedLoop)->Arg(64)->Arg(512)->Arg(4096);
 
-void BM_GainTableRebuild(benchmark::State& state) {
+// A ratio change only starts a new table generation; blocks compute the entries they need.
+void BM_SetRatioFactor(benchmark::State& state) {
   Ortel::GainCompressorFilter computer(1);
   double ratio = 2;
   for (auto _ : state) {
@@ -326,7 +327,7 @@ void BM_GainTableRebuild(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_GainTableRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetRatioFactor);
 
 /// One second of signal, then digital silence until the detectors have decayed into the
 /// subnormal range (where, with round-to-nearest, they stay for good), then time silence.

@@ -1,6 +1,7 @@
 // The compressor as a host drives it: one 512-sample stereo block at 48 kHz through the adapter
 // (32-bit in, widening, one automation point, the graph, narrowing back), and the cost of single
-// parameter changes, which may run on the audio thread when the host automates them.
+// parameter changes, which may run on the audio thread when the host automates them, and the
+// gain-reduction measurement that is part of every block.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -46,6 +47,33 @@ void BM_PluginBlockPath(benchmark::State& state) {
   SetBlockCounters(state, kBlock, kRate);
 }
 BENCHMARK(BM_PluginBlockPath)->ArgName("middleSide")->Arg(0)->Arg(1);
+
+// The gain-reduction measurement alone, as the block path runs it after each graph pass: the
+// lowest of both channels' smoothed gains and one logarithm per channel.
+class MeasuredCompressor : public OrtelStereoCompressor {
+public:
+  using OrtelStereoCompressor::PublishGainReduction;
+};
+
+void BM_GainReductionMeasurement(benchmark::State& state) {
+  MeasuredCompressor plug;
+  Prepare(plug);
+  std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
+  for (int i = 0; i < kBlock; ++i) {
+    inL[i] = static_cast<float>(0.8 * std::sin(0.031 * i));
+    inR[i] = static_cast<float>(0.5 * std::sin(0.017 * i + 1.0));
+  }
+  const float* in[2] = {inL.data(), inR.data()};
+  float* out[2] = {outL.data(), outR.data()};
+  ParamChange change{ParamDryWet, 0.9};
+  plug.ProcessHostBlock(StereoBlock32(kBlock, in, out, &change));
+  for (auto _ : state) {
+    plug.PublishGainReduction(kBlock);
+    benchmark::ClobberMemory();
+  }
+  SetBlockCounters(state, kBlock, kRate);
+}
+BENCHMARK(BM_GainReductionMeasurement);
 
 // One delivered change: store, then OnParameterChange, alternating between two values.
 void ParameterChange(benchmark::State& state, int idx, double a, double b) {

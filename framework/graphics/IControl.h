@@ -42,7 +42,6 @@ public:
   // parameter under the instance lock (store, inform the host, OnParameterChange).
   void MarkDirty(bool send = true);
   void Redraw() { mDirty.store(true, std::memory_order_release); }
-  bool IsDirty() const { return mDirty.load(std::memory_order_acquire); }
   bool TakeDirty() { return mDirty.exchange(false, std::memory_order_acq_rel); }
 
   double GetValue() const { return mValue.load(std::memory_order_acquire); }
@@ -62,8 +61,6 @@ public:
   bool ValueEntryAllowed() const { return mValueEntryAllowed; }
   void AllowValueEntry(bool allow) { mValueEntryAllowed = allow; }
 
-  IPlugBase* GetPlug() const { return mPlug; }
-  IGraphics* GetGraphics() const { return mGraphics; }
   void SetGraphics(IGraphics* graphics) { mGraphics = graphics; }  // by IGraphics::AddControl
 
   static constexpr float kGrayedWeight = 0.25f;

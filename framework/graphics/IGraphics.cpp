@@ -228,7 +228,6 @@ void IGraphics::ApplyValueEntry() {
   const IParam* param = mPlug.GetParam(paramIdx);
   if (!param || c->IsGrayed()) return;
   double v = ValueEntry::Parse(text);
-  if (param->GetNegateDisplay()) v = -v;
   const double normalized = param->ToNormalized(param->Clamp(v));
   if (normalized == c->GetValue()) return;
   BeginGesture(paramIdx);

@@ -34,7 +34,6 @@ public:
 
   int Width() const { return mCanvas.Width(); }
   int Height() const { return mCanvas.Height(); }
-  IPlugBase& GetPlug() { return mPlug; }
 
   // Construction.
   // Built-in PNG resource `id`; `name` is used only for its extension. A missing or broken

@@ -16,8 +16,6 @@ public:
 
   void HandleDrag(int x, int y, int dx, int dy, const MouseMods& mods) override;
 
-  Direction GetDirection() const { return mDirection; }
-
   double gearing;  // 4: four rectangle heights of drag sweep the value from 0 to 1
 
 protected:

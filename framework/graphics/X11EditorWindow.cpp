@@ -366,10 +366,6 @@ unsigned long X11EditorWindow::WindowId() const {
   return mImpl->window;
 }
 
-bool X11EditorWindow::UsesSharedMemory() const {
-  return mImpl->useShm;
-}
-
 void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;
   if (!d.display) return;

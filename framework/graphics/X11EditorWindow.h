@@ -23,7 +23,6 @@ public:
 
   int ConnectionFd() const;  // -1 while closed
   unsigned long WindowId() const;
-  bool UsesSharedMemory() const;
 
   void ProcessEvents();  // handles every queued X event
   void Tick();           // redraws what changed and shows it

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Strings.h"
 
 namespace vst3client {
 
 using namespace vst3;
-
-// ---- MemoryStream ----
 
 tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) noexcept {
   if (numBytesRead) *numBytesRead = 0;
@@ -25,7 +24,7 @@ tresult MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead) no
 tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten) noexcept {
   if (numBytesWritten) *numBytesWritten = 0;
   if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
-  try {
+  return vst3host::GuardedResult([&] {
     const auto n = static_cast<std::size_t>(numBytes);
     if (mBytes.size() < mPos + n) mBytes.resize(mPos + n);
     std::memcpy(mBytes.data() + mPos, buffer, n);
@@ -33,9 +32,7 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
     ++mWrites;
     if (numBytesWritten) *numBytesWritten = numBytes;
     return kResultOk;
-  } catch (...) {
-    return kOutOfMemory;
-  }
+  });
 }
 
 tresult MemoryStream::seek(int64 pos, int32 mode, int64* result) noexcept {
@@ -59,8 +56,6 @@ tresult MemoryStream::tell(int64* pos) noexcept {
   return kResultOk;
 }
 
-// ---- parameter changes ----
-
 tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value) noexcept {
   if (index < 0 || index >= static_cast<int32>(mPoints.size())) return kInvalidArgument;
   sampleOffset = mPoints[static_cast<std::size_t>(index)].offset;
@@ -69,13 +64,11 @@ tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& 
 }
 
 tresult ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index) noexcept {
-  try {
+  return vst3host::GuardedResult([&] {
     AddPoint(sampleOffset, value);
     index = static_cast<int32>(mPoints.size() - 1);
     return kResultOk;
-  } catch (...) {
-    return kOutOfMemory;
-  }
+  });
 }
 
 ParameterChanges::~ParameterChanges() {
@@ -88,7 +81,7 @@ IParamValueQueue* ParameterChanges::getParameterData(int32 index) noexcept {
 }
 
 IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& index) noexcept {
-  try {
+  return vst3host::Guarded<IParamValueQueue*>(nullptr, [&]() -> IParamValueQueue* {
     for (std::size_t i = 0; i < mQueues.size(); ++i)
       if (mQueues[i]->getParameterId() == id) {
         index = static_cast<int32>(i);
@@ -97,9 +90,7 @@ IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32& i
     Add(id);
     index = static_cast<int32>(mQueues.size() - 1);
     return mQueues.back();
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 ParamValueQueue& ParameterChanges::Add(ParamID id) {
@@ -112,15 +103,11 @@ void ParameterChanges::Clear() {
   mQueues.clear();
 }
 
-// ---- host application ----
-
 tresult HostApplication::getName(String128 name) noexcept {
   if (name == nullptr) return kInvalidArgument;
   vst3host::CopyUtf8ToUtf16(mName, name, 128);
   return kResultOk;
 }
-
-// ---- instance ----
 
 bool Instance::Create(IPluginFactory* factory, std::string& error) {
   Reset();
@@ -165,6 +152,70 @@ void Instance::Reset() noexcept {
   controller = nullptr;
   processor = nullptr;
   component = nullptr;
+}
+
+bool Session::Open(IPluginFactory* factory, std::string& error) {
+  Close();
+  if (!mInstance.Create(factory, error)) return false;
+  if (mInstance.component->initialize(&mApp) != kResultOk) {
+    error = "the plug-in refused to initialise";
+    Close();
+    return false;
+  }
+  mInitialised = true;
+  SpeakerArrangement in = speaker::kStereo;
+  SpeakerArrangement out = speaker::kStereo;
+  if (mInstance.processor->setBusArrangements(&in, 1, &out, 1) != kResultOk ||
+      mInstance.component->activateBus(kAudio, kInput, 0, 1) != kResultOk ||
+      mInstance.component->activateBus(kAudio, kOutput, 0, 1) != kResultOk) {
+    error = "the plug-in refused a stereo bus each way";
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool Session::Start(const ProcessSetup& setup, std::string& error) {
+  Stop();
+  if (!mInitialised) {
+    error = "no plug-in is open";
+    return false;
+  }
+  ProcessSetup copy = setup;
+  if (mInstance.processor->setupProcessing(copy) != kResultOk) {
+    error = "the plug-in refused the set-up";
+    return false;
+  }
+  if (mInstance.component->setActive(1) != kResultOk) {
+    error = "the plug-in refused to activate";
+    return false;
+  }
+  mActive = true;
+  if (mInstance.processor->setProcessing(1) != kResultOk) {
+    error = "the plug-in refused to start processing";
+    Stop();
+    return false;
+  }
+  mProcessing = true;
+  return true;
+}
+
+tresult Session::Process(ProcessData& data) {
+  return mProcessing ? mInstance.processor->process(data) : kResultFalse;
+}
+
+void Session::Stop() noexcept {
+  if (mProcessing) mInstance.processor->setProcessing(0);
+  mProcessing = false;
+  if (mActive) mInstance.component->setActive(0);
+  mActive = false;
+}
+
+void Session::Close() noexcept {
+  Stop();
+  if (mInitialised) mInstance.component->terminate();
+  mInitialised = false;
+  mInstance.Reset();
 }
 
 std::string ToUtf8(const char16* text, std::size_t max) {

@@ -169,6 +169,40 @@ struct Instance {
   void Reset() noexcept;
 };
 
+// One instance driven through the VST3 sequence: initialise, buses, set-up, activate, start
+// processing; process; stop processing, deactivate, terminate. Each step follows only once the
+// one before it has succeeded, and the way back starts from wherever the session got to.
+class Session {
+public:
+  explicit Session(std::string hostName = "ortel-host") : mApp(std::move(hostName)) {}
+  ~Session() { Close(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Creates the factory's audio class, initialises it and asks for one active stereo bus each
+  // way.
+  bool Open(vst3::IPluginFactory* factory, std::string& error);
+  // Sets processing up, activates and starts processing.
+  bool Start(const vst3::ProcessSetup& setup, std::string& error);
+  // kResultFalse without calling the plug-in unless started.
+  vst3::tresult Process(vst3::ProcessData& data);
+  // Stops processing and deactivates; Start may follow again.
+  void Stop() noexcept;
+  // Stops, terminates and lets go of the instance.
+  void Close() noexcept;
+
+  bool IsStarted() const noexcept { return mProcessing; }
+  Instance& Plugin() noexcept { return mInstance; }
+  vst3::IEditController& Controller() noexcept { return *mInstance.controller; }
+
+private:
+  HostApplication mApp;
+  Instance mInstance;
+  bool mInitialised = false;
+  bool mActive = false;
+  bool mProcessing = false;
+};
+
 std::string ToUtf8(const vst3::char16* text, std::size_t max = 128);
 std::basic_string<vst3::char16> ToUtf16(const std::string& text);
 

@@ -1,9 +1,9 @@
 #include "host/vst3/Vst3Factory.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Identity.h"
 #include "host/vst3/Vst3Plugin.h"
 #include "host/vst3/Vst3Strings.h"
@@ -117,19 +117,17 @@ tresult Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) no
   *obj = nullptr;
   if (cid == nullptr || iid == nullptr) return kInvalidArgument;
   if (!kClassId.matches(cid)) return kNoInterface;
-  Vst3Plugin* instance = nullptr;
-  try {
-    std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
-    instance = new Vst3Plugin(CreatePlug());
-  } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
-  } catch (...) {
-    return kInternalError;
-  }
-  // The caller's reference comes from queryInterface; ours goes.
-  const tresult r = instance->queryInterface(iid, obj);
-  instance->release();
-  return r;
+  return GuardedResult([&] {
+    Vst3Plugin* instance = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
+      instance = new Vst3Plugin(CreatePlug());
+    }
+    // The caller's reference comes from queryInterface; ours goes.
+    const tresult r = instance->queryInterface(iid, obj);
+    instance->release();
+    return r;
+  });
 }
 
 tresult Vst3Factory::setHostContext(FUnknown* context) noexcept {

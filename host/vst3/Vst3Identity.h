@@ -5,7 +5,7 @@
 
 // What a host sees of the module before it creates anything: the factory's
 // and the one class's information, taken from the plug-in's identity.
-// moduleinfo.json repeats these; a test keeps the two in agreement.
+// The build writes moduleinfo.json from these too (MakeModuleInfo.cpp).
 namespace vst3host {
 
 inline constexpr const char* kVendor = PluginConfig::kVendorName;

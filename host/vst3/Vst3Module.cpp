@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/vst3/Vst3Boundary.h"
+
 namespace vst3host {
 
 using namespace module_detail;
@@ -33,11 +35,11 @@ void SetHandle(void* handle) noexcept {
 namespace module_detail {
 
 void RecordAttach(void* handle, const std::string& folder) noexcept {
-  try {
+  Guarded([&] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     if (handle) SetHandle(handle);
     SetFolder(folder);
-  } catch (...) {}
+  });
 }
 
 }  // namespace module_detail
@@ -53,15 +55,13 @@ std::string ModuleFolder() {
 }
 
 bool EnterModule(void* handle) noexcept {
-  try {
+  return Guarded(false, [&] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     if (handle) SetHandle(handle);
     if (gFolder[0] == '\0') SetFolder(OwnFolder());
     ++gEntryCount;
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool ExitModule() noexcept {
@@ -73,14 +73,12 @@ bool ExitModule() noexcept {
 }
 
 bool RecordOwnHandle() noexcept {
-  try {
+  return Guarded(false, [] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     SetHandle(OwnHandle());
     if (gFolder[0] == '\0') SetFolder(OwnFolder());
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 }  // namespace vst3host

@@ -6,6 +6,8 @@
 // and again by the host's entry call; later resource loading starts here.
 namespace vst3host {
 
+// Nothing reads these on Linux yet; they are kept for the Windows module, whose resources and
+// editor window class need the instance handle and the folder it was loaded from.
 void* ModuleHandle() noexcept;
 std::string ModuleFolder();  // folder holding the module file, empty if unknown
 

@@ -24,7 +24,22 @@ add_custom_command(TARGET OrtelStereoCompressor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:OrtelStereoCompressor> ${bundle_file}
   VERBATIM)
 
-configure_file(moduleinfo.json.in ${ORTEL_BUNDLE_DIR}/Contents/Resources/moduleinfo.json @ONLY)
+# The class description, written by the same generator as on Linux, compiled for the build
+# machine: it only formats the identity headers, and running it needs no Wine.
+find_program(ORTEL_BUILD_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(ORTEL_MODULE_INFO ${ORTEL_BUNDLE_DIR}/Contents/Resources/moduleinfo.json)
+set(generator ${CMAKE_CURRENT_BINARY_DIR}/ortel-make-moduleinfo-build)
+add_custom_command(
+  OUTPUT ${ORTEL_MODULE_INFO}
+  COMMAND ${ORTEL_BUILD_CXX} -std=c++20 -I${PROJECT_SOURCE_DIR} -MD -MF ${generator}.d
+          ${CMAKE_CURRENT_SOURCE_DIR}/MakeModuleInfo.cpp -o ${generator}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ORTEL_BUNDLE_DIR}/Contents/Resources
+  COMMAND ${generator} ${ORTEL_MODULE_INFO}
+  DEPENDS MakeModuleInfo.cpp
+  DEPFILE ${generator}.d
+  COMMENT "Writing moduleinfo.json")
+add_custom_target(ortel_moduleinfo ALL DEPENDS ${ORTEL_MODULE_INFO})
+add_dependencies(OrtelStereoCompressor ortel_moduleinfo)
 
 set(ORTEL_VST3_INSTALL_DIR . CACHE STRING "Where 'cmake --install' puts the module file and the bundle, below the prefix")
 install(FILES ${ORTEL_MODULE_FILE} DESTINATION ${ORTEL_VST3_INSTALL_DIR})

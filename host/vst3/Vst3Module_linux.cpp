@@ -1,6 +1,7 @@
 // The module's own handle and folder on Linux, from the dynamic loader.
 #include <dlfcn.h>
 
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Module.h"
 
 namespace vst3host::module_detail {
@@ -34,9 +35,7 @@ namespace {
 // The handle comes with the host's entry call; asking the loader for it
 // while it is still running constructors is best avoided.
 __attribute__((constructor)) void OnAttach() {
-  try {
-    RecordAttach(nullptr, OwnFolder());
-  } catch (...) {}
+  Guarded([] { RecordAttach(nullptr, OwnFolder()); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Plugin.h"
 
 using namespace vst3;
@@ -70,9 +71,9 @@ tresult Vst3PlugView::onSize(ViewRect* newSize) noexcept {
 }
 
 tresult Vst3PlugView::onFocus(TBool state) noexcept {
-  try {
+  Guarded([&] {
     if (!state) mGraphics.OnFocusLost();
-  } catch (...) {}
+  });
   return kResultOk;
 }
 

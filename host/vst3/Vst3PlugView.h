@@ -11,7 +11,8 @@ class IGraphics;
 // the host's run loop drives it (a handler on the X connection and a 25 Hz timer); on Windows
 // ("HWND") the window has its own timer and gets its messages from the host's message loop, so
 // the run-loop handlers are never registered there. The platform half is in
-// Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp. Every method runs on the host's UI thread.
+// Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp. Each method's line names the thread the host
+// may call it on, as in Vst3Plugin.h; none throws.
 namespace vst3host {
 
 class Vst3Plugin;
@@ -27,26 +28,44 @@ public:
   Vst3PlugView(const Vst3PlugView&) = delete;
   Vst3PlugView& operator=(const Vst3PlugView&) = delete;
 
+  // [any] kNoInterface for anything but the view and its two handlers.
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override;
+  // [any]
   vst3::uint32 addRef() noexcept override;
+  // [any] The last release closes the window and lets go of the plug-in object.
   vst3::uint32 release() noexcept override;
 
+  // [main] kResultTrue for the platform's type only: "X11EmbedWindowID" or "HWND".
   vst3::tresult isPlatformTypeSupported(vst3::FIDString type) noexcept override;
+  // [main] kResultFalse when already attached, without a window, or on Linux without the
+  // frame's run loop.
   vst3::tresult attached(void* parent, vst3::FIDString type) noexcept override;
+  // [main] kResultFalse when not attached.
   vst3::tresult removed() noexcept override;
+  // [main] kResultFalse: the window's own events carry the wheel.
   vst3::tresult onWheel(float distance) noexcept override;
+  // [main] kResultTrue when the editor used the key.
   vst3::tresult onKeyDown(vst3::char16 key, vst3::int16 keyCode,
                           vst3::int16 modifiers) noexcept override;
+  // [main] kResultFalse.
   vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode,
                         vst3::int16 modifiers) noexcept override;
+  // [main] The fixed size.
   vst3::tresult getSize(vst3::ViewRect* size) noexcept override;
+  // [main] kResultFalse for any size but the fixed one.
   vst3::tresult onSize(vst3::ViewRect* newSize) noexcept override;
+  // [main] Losing focus closes the value entry.
   vst3::tresult onFocus(vst3::TBool state) noexcept override;
+  // [main] The frame is not owned.
   vst3::tresult setFrame(vst3::IPlugFrame* frame) noexcept override;
+  // [main] kResultFalse.
   vst3::tresult canResize() noexcept override;
+  // [main] Corrects the rectangle to the fixed size.
   vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) noexcept override;
 
+  // [main] The X connection has events (Linux only).
   void onFDIsSet(vst3::linux_ui::FileDescriptor fd) noexcept override;
+  // [main] 25 times a second: redraw what changed (Linux only; Windows has the window's timer).
   void onTimer() noexcept override;
 
   bool IsAttached() const noexcept { return mAttached; }

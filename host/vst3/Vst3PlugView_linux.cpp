@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3PlugView.h"
 #include "host/vst3/Vst3PlugViewInput.h"
 
@@ -20,9 +21,9 @@ tresult Vst3PlugView::isPlatformTypeSupported(FIDString type) noexcept {
 }
 
 tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
-  try {
-    if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
-    if (IsAttached()) return kResultFalse;
+  if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
+  if (IsAttached()) return kResultFalse;
+  const tresult r = GuardedResult([&] {
     // Without the host's run loop nothing would ever draw or answer the mouse.
     void* loop = nullptr;
     if (!mFrame || mFrame->queryInterface(linux_ui::IRunLoop::iid.tuid(), &loop) != kResultOk ||
@@ -30,59 +31,50 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
       return kResultFalse;
     mRunLoop = static_cast<linux_ui::IRunLoop*>(loop);
     mAttached = true;
-    if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) {
-      Detach();
-      return kResultFalse;
-    }
+    if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) return kResultFalse;
     if (mRunLoop->registerEventHandler(this, mWindow.ConnectionFd()) != kResultOk ||
-        mRunLoop->registerTimer(this, IGraphics::kTickIntervalMs) != kResultOk) {
-      Detach();
+        mRunLoop->registerTimer(this, IGraphics::kTickIntervalMs) != kResultOk)
       return kResultFalse;
-    }
-    {
-      InputScope input(*this);
-      mWindow.Tick();
-    }
+    InputScope input(*this);
+    mWindow.Tick();
     return kResultOk;
-  } catch (...) {
-    Detach();
-    return kInternalError;
-  }
+  });
+  // Whether refused or thrown, a failure leaves no half-open window or run-loop registration.
+  if (r != kResultOk) Detach();
+  return r;
 }
 
 void Vst3PlugView::Detach() noexcept {
-  try {
+  Guarded([&] {
     if (mRunLoop) {
       mRunLoop->unregisterTimer(this);
       mRunLoop->unregisterEventHandler(this);
     }
     mWindow.Close();
     if (mRunLoop) mRunLoop->release();
-  } catch (...) {}
+  });
   mRunLoop = nullptr;
   mAttached = false;
 }
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
-  try {
+  return Guarded(kResultFalse, [&] {
     return IsAttached() && mWindow.HostKey(key, keyCode) ? kResultTrue : kResultFalse;
-  } catch (...) {
-    return kResultFalse;
-  }
+  });
 }
 
 void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
-  try {
+  Guarded([&] {
     InputScope input(*this);
     mWindow.ProcessEvents();
-  } catch (...) {}
+  });
 }
 
 void Vst3PlugView::onTimer() noexcept {
-  try {
+  Guarded([&] {
     InputScope input(*this);
     mWindow.Tick();  // drains pending events first
-  } catch (...) {}
+  });
 }
 
 }  // namespace vst3host

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3PlugView.h"
 #include "host/vst3/Vst3PlugViewInput.h"
 
@@ -20,9 +21,9 @@ tresult Vst3PlugView::isPlatformTypeSupported(FIDString type) noexcept {
 }
 
 tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
-  try {
-    if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
-    if (IsAttached()) return kResultFalse;
+  if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
+  if (IsAttached()) return kResultFalse;
+  const tresult r = GuardedResult([&] {
     // Input handled by the window's procedure counts as this view's, so that a right press asks
     // the host for a menu on this view.
     auto scope = [this](const std::function<void()>& handle) {
@@ -32,27 +33,22 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
     if (!mWindow.Open(parent, scope)) return kResultFalse;
     mAttached = true;
     return kResultOk;
-  } catch (...) {
-    Detach();
-    return kInternalError;
-  }
+  });
+  if (r != kResultOk) Detach();
+  return r;
 }
 
 void Vst3PlugView::Detach() noexcept {
-  try {
-    mWindow.Close();
-  } catch (...) {}
+  Guarded([&] { mWindow.Close(); });
   mAttached = false;
 }
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
-  try {
+  return Guarded(kResultFalse, [&] {
     if (!IsAttached()) return kResultFalse;
     InputScope input(*this);
     return mWindow.HostKey(key, keyCode) ? kResultTrue : kResultFalse;
-  } catch (...) {
-    return kResultFalse;
-  }
+  });
 }
 
 void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {}

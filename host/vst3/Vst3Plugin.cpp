@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "framework/graphics/IGraphics.h"
+#include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Identity.h"
 #include "host/vst3/Vst3PlugView.h"
 #include "host/vst3/Vst3Strings.h"
-#include "host/vst3/abi/host_application.h"
 
 namespace vst3host {
 
@@ -50,6 +50,51 @@ private:
 
 constexpr int32 kBusChannels = 2;
 
+// The host's queues as the framework reads them: only the last point of each queue counts.
+class HostQueues final : public ParamChangeSource {
+public:
+  explicit HostQueues(IParameterChanges* changes) : mChanges(changes) {}
+  int32_t Count() const override { return mChanges ? mChanges->getParameterCount() : 0; }
+  bool Get(int32_t index, ParamChange& change) const override {
+    IParamValueQueue* queue = mChanges->getParameterData(index);
+    if (queue == nullptr) return false;
+    const int32 points = queue->getPointCount();
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk) return false;
+    change = ParamChange{queue->getParameterId(), value};
+    return true;
+  }
+
+private:
+  IParameterChanges* mChanges;
+};
+
+// The first bus of a direction, or null when there is none or it has no channels.
+const AudioBusBuffers* FirstBus(int32 count, const AudioBusBuffers* buses) {
+  if (count <= 0 || buses == nullptr) return nullptr;
+  const AudioBusBuffers& bus = buses[0];
+  return bus.numChannels > 0 && bus.channelBuffers32 != nullptr ? &bus : nullptr;
+}
+
+// The first bus each way, read in the set-up's sample size.
+HostBlock BlockOf(const ProcessData& data, bool dbl) {
+  HostBlock block;
+  block.numSamples = data.numSamples;
+  block.doublePrecision = dbl;
+  if (const AudioBusBuffers* in = FirstBus(data.numInputs, data.inputs)) {
+    block.numInputs = in->numChannels;
+    block.in32 = dbl ? nullptr : in->channelBuffers32;
+    block.in64 = dbl ? in->channelBuffers64 : nullptr;
+  }
+  if (const AudioBusBuffers* out = FirstBus(data.numOutputs, data.outputs)) {
+    block.numOutputs = out->numChannels;
+    block.out32 = dbl ? nullptr : out->channelBuffers32;
+    block.out64 = dbl ? out->channelBuffers64 : nullptr;
+  }
+  return block;
+}
+
 }  // namespace
 
 Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugVST3> plug) noexcept : mPlug(std::move(plug)) {}
@@ -58,8 +103,6 @@ Vst3Plugin::~Vst3Plugin() {
   mPlug->SetHostCallbacks(nullptr);
   ReleaseHostObjects();
 }
-
-// ---- FUnknown ----
 
 tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) noexcept {
   if (obj == nullptr) return kInvalidArgument;
@@ -92,44 +135,38 @@ uint32 Vst3Plugin::release() noexcept {
   return left;
 }
 
-// ---- IPluginBase ----
-
 tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
-  try {
+  return GuardedResult([&] {
     {
       std::lock_guard<std::mutex> lock(mHostMutex);
       if (mHostContext == nullptr && context != nullptr) {
         context->addRef();
         mHostContext = context;
-        void* app = nullptr;
-        if (context->queryInterface(IHostApplication::iid.tuid(), &app) == kResultOk && app) {
-          auto* host = static_cast<IHostApplication*>(app);
-          String128 name{};
-          if (host->getName(name) == kResultOk) mHostName = Utf16ToUtf8(name, 128);
-          host->release();
-        }
       }
     }
-    const bool wasInitialized = mPlug->IsInitialized();
-    if (!wasInitialized) {
+    if (!mLifecycle.Is(Vst3Lifecycle::kInitialised)) {
       mInputBusActive = true;
       mOutputBusActive = true;
     }
-    return mPlug->Initialize() ? kResultOk : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+    const bool first = mPlug->Initialize();
+    mLifecycle.Enter(Vst3Lifecycle::kInitialised);
+    return first ? kResultOk : kResultFalse;
+  });
 }
 
 tresult Vst3Plugin::terminate() noexcept {
-  try {
+  return GuardedResult([&] {
+    if (mLifecycle.Is(Vst3Lifecycle::kActive)) {
+      mLifecycle.Note(Vst3Lifecycle::kTerminatedWhileActive);
+      mPlug->SetActive(false);
+    }
+    mLifecycle.Leave(Vst3Lifecycle::kInitialised | Vst3Lifecycle::kSetUp | Vst3Lifecycle::kActive |
+                     Vst3Lifecycle::kProcessing);
     mPlug->SetHostCallbacks(nullptr);
     mPlug->Terminate();
     ReleaseHostObjects();
     return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 void Vst3Plugin::ReleaseHostObjects() noexcept {
@@ -142,13 +179,11 @@ void Vst3Plugin::ReleaseHostObjects() noexcept {
     mPeer = nullptr;
   }
   // Outside the lock: a host object's release may call back into us.
-  try {
+  Guarded([&] {
     if (handler) handler->release();
     if (context) context->release();
-  } catch (...) {}
+  });
 }
-
-// ---- IComponent ----
 
 tresult Vst3Plugin::getControllerClassId(TUID) noexcept {
   return kNotImplemented;
@@ -166,13 +201,14 @@ bool Vst3Plugin::IsMainAudioBus(MediaType type, BusDirection dir, int32 index) n
 
 int32 Vst3Plugin::getBusCount(MediaType type, BusDirection dir) noexcept {
   // Buses exist once the instance is initialised; there are no event buses.
-  if (!mPlug->IsInitialized() || type != kAudio) return 0;
+  if (!mLifecycle.Is(Vst3Lifecycle::kInitialised) || type != kAudio) return 0;
   return (dir == kInput || dir == kOutput) ? 1 : 0;
 }
 
 tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index,
                                BusInfo& bus) noexcept {
-  if (!mPlug->IsInitialized() || !IsMainAudioBus(type, dir, index)) return kInvalidArgument;
+  if (!mLifecycle.Is(Vst3Lifecycle::kInitialised) || !IsMainAudioBus(type, dir, index))
+    return kInvalidArgument;
   std::memset(&bus, 0, sizeof bus);
   bus.mediaType = kAudio;
   bus.direction = dir;
@@ -185,55 +221,61 @@ tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index,
 
 tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index,
                                 TBool state) noexcept {
-  if (!mPlug->IsInitialized() || !IsMainAudioBus(type, dir, index)) return kInvalidArgument;
+  if (!mLifecycle.Is(Vst3Lifecycle::kInitialised) || !IsMainAudioBus(type, dir, index))
+    return kInvalidArgument;
+  if (mLifecycle.Is(Vst3Lifecycle::kActive)) mLifecycle.Note(Vst3Lifecycle::kBusChangedWhileActive);
   (dir == kInput ? mInputBusActive : mOutputBusActive).store(state != 0);
   return kResultOk;
 }
 
 tresult Vst3Plugin::setActive(TBool state) noexcept {
-  try {
-    return mPlug->SetActive(state != 0) ? kResultOk : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+  if (!mLifecycle.Is(Vst3Lifecycle::kInitialised)) return kNotInitialized;
+  return GuardedResult([&] {
+    if (state) {
+      if (!mLifecycle.Is(Vst3Lifecycle::kSetUp))
+        mLifecycle.Note(Vst3Lifecycle::kActivatedBeforeSetUp);
+    } else if (mLifecycle.Is(Vst3Lifecycle::kProcessing)) {
+      mLifecycle.Note(Vst3Lifecycle::kDeactivatedWhileProcessing);
+    }
+    if (!mPlug->SetActive(state != 0)) return kResultFalse;
+    if (state)
+      mLifecycle.Enter(Vst3Lifecycle::kActive);
+    else
+      mLifecycle.Leave(Vst3Lifecycle::kActive | Vst3Lifecycle::kProcessing);
+    return kResultOk;
+  });
 }
 
 tresult Vst3Plugin::getState(IBStream* state) noexcept {
   if (state == nullptr) return kInvalidArgument;
-  try {
+  return GuardedResult([&] {
     StreamSink sink(state);
     return mPlug->SaveState(sink) ? kResultOk : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 tresult Vst3Plugin::setState(IBStream* state) noexcept {
   if (state == nullptr) return kInvalidArgument;
-  try {
+  return GuardedResult([&] {
     StreamSource source(state);
     return mPlug->LoadState(source) ? kResultOk : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
-
-// ---- IAudioProcessor ----
 
 tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                        SpeakerArrangement* outputs, int32 numOuts) noexcept {
   if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) ||
       (numOuts > 0 && outputs == nullptr))
     return kInvalidArgument;
-  try {
+  return GuardedResult([&] {
+    if (mLifecycle.Is(Vst3Lifecycle::kActive))
+      mLifecycle.Note(Vst3Lifecycle::kBusChangedWhileActive);
     const int nIn = numIns > 0 ? speaker::count(inputs[0]) : 0;
     const int nOut = numOuts > 0 ? speaker::count(outputs[0]) : 0;
     if (!mPlug->LegalIO(nIn, nOut)) return kResultFalse;
     // The buses stay stereo; the pair only fits when the host offers one input bus.
     return numIns == 1 ? kResultOk : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index,
@@ -256,6 +298,9 @@ uint32 Vst3Plugin::getTailSamples() noexcept {
 }
 
 tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
+  if (!mLifecycle.Is(Vst3Lifecycle::kInitialised)) return kNotInitialized;
+  // The audio thread reads the sample size and the conversion buffers without asking.
+  if (mLifecycle.Is(Vst3Lifecycle::kProcessing)) return kResultFalse;
   int32 bits = 0;
   if (setup.symbolicSampleSize == kSample32)
     bits = 32;
@@ -263,134 +308,71 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
     bits = 64;
   else
     return kResultFalse;
-  try {
-    return mPlug->SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock,
-                                  setup.processMode)
-               ? kResultOk
-               : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+  return GuardedResult([&] {
+    if (mLifecycle.Is(Vst3Lifecycle::kActive)) mLifecycle.Note(Vst3Lifecycle::kSetUpWhileActive);
+    if (!mPlug->SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock,
+                                setup.processMode))
+      return kResultFalse;
+    mLifecycle.Enter(Vst3Lifecycle::kSetUp);
+    return kResultOk;
+  });
 }
 
-tresult Vst3Plugin::setProcessing(TBool) noexcept {
+tresult Vst3Plugin::setProcessing(TBool state) noexcept {
+  if (!mLifecycle.Is(Vst3Lifecycle::kInitialised)) return kNotInitialized;
+  if (!state) {
+    mLifecycle.Leave(Vst3Lifecycle::kProcessing);
+    return kResultOk;
+  }
+  if (!mLifecycle.Is(Vst3Lifecycle::kActive)) return kResultFalse;
+  mLifecycle.Enter(Vst3Lifecycle::kProcessing);
   return kResultOk;
 }
 
-void Vst3Plugin::WriteSilence(const ProcessData& data) noexcept {
-  if (data.numSamples <= 0 || data.numOutputs <= 0 || data.outputs == nullptr) return;
-  const bool dbl = data.symbolicSampleSize == kSample64;
-  if (!dbl && data.symbolicSampleSize != kSample32) return;  // cannot know what the buffers hold
-  const AudioBusBuffers& out = data.outputs[0];
-  if (out.channelBuffers32 == nullptr) return;
-  const auto n = static_cast<std::size_t>(data.numSamples);
-  for (int32 c = 0; c < out.numChannels; ++c) {
-    if (dbl && out.channelBuffers64[c]) std::fill_n(out.channelBuffers64[c], n, 0.0);
-    if (!dbl && out.channelBuffers32[c]) std::fill_n(out.channelBuffers32[c], n, 0.0f);
-  }
-}
-
 tresult Vst3Plugin::process(ProcessData& data) noexcept {
-  try {
-    if (!mPlug->IsInitialized()) {
+  return GuardedProcess(data, [&] {
+    if (!mLifecycle.Is(Vst3Lifecycle::kInitialised)) {
       WriteSilence(data);
       return kNotInitialized;
     }
+    if (!mLifecycle.Is(Vst3Lifecycle::kProcessing))
+      mLifecycle.Note(Vst3Lifecycle::kProcessedOutsideProcessing);
     const bool dbl = mPlug->GetProcessSetup().sampleSizeBits == 64;
-    // Buffers of another sample size than the set-up announced cannot be read
-    // as announced without running past their end. A flush of no samples reads
-    // no buffers, so whatever size it names its changes still count.
+    // Buffers of another sample size than the set-up announced cannot be read as announced
+    // without running past their end. A flush of no samples reads no buffers, so whatever size
+    // it names its changes still count.
     if (data.numSamples < 0 ||
         (data.numSamples > 0 && data.symbolicSampleSize != (dbl ? kSample64 : kSample32))) {
       WriteSilence(data);
       return kInvalidArgument;
     }
-
-    HostBlock block;
-    block.numSamples = data.numSamples;
-    block.doublePrecision = dbl;
-    if (data.numInputs > 0 && data.inputs != nullptr) {
-      const AudioBusBuffers& in = data.inputs[0];
-      if (in.numChannels > 0 && in.channelBuffers32 != nullptr) {
-        block.numInputs = in.numChannels;
-        if (dbl)
-          block.in64 = in.channelBuffers64;
-        else
-          block.in32 = in.channelBuffers32;
-      }
-    }
-    AudioBusBuffers* out =
-        (data.numOutputs > 0 && data.outputs != nullptr) ? &data.outputs[0] : nullptr;
-    if (out != nullptr && out->numChannels > 0 && out->channelBuffers32 != nullptr) {
-      block.numOutputs = out->numChannels;
-      if (dbl)
-        block.out64 = out->channelBuffers64;
-      else
-        block.out32 = out->channelBuffers32;
-    }
+    HostBlock block = BlockOf(data, dbl);
     block.outputActive = mOutputBusActive.load(std::memory_order_relaxed);
-
-    // Only the last point of each queue counts. Changes beyond one batch go
-    // ahead in blocks of no samples, in the host's order; the instance lock is held
-    // across all of them so that no restore lands between two batches of one block.
-    IPlugBase::ScopedLock lock(*mPlug);
-    int32 pending = 0;
-    bool ok = true;
-    if (IParameterChanges* changes = data.inputParameterChanges) {
-      const int32 nQueues = changes->getParameterCount();
-      const auto nParams = static_cast<ParamID>(mPlug->NParams());
-      for (int32 q = 0; q < nQueues; ++q) {
-        IParamValueQueue* queue = changes->getParameterData(q);
-        if (queue == nullptr) continue;
-        const ParamID id = queue->getParameterId();
-        if (id >= nParams && id != kPresetParamId && id != kBypassParamId) continue;
-        const int32 points = queue->getPointCount();
-        if (points <= 0) continue;
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
-        if (pending == kChangeBatch) {
-          HostBlock flush;
-          flush.doublePrecision = dbl;
-          flush.changes = mChanges.data();
-          flush.numChanges = pending;
-          ok = mPlug->ProcessHostBlock(flush) && ok;
-          pending = 0;
-        }
-        mChanges[static_cast<std::size_t>(pending++)] = ParamChange{id, value};
-      }
-    }
-    block.changes = mChanges.data();
-    block.numChanges = pending;
-
-    ok = mPlug->ProcessHostBlock(block) && ok;
-    if (block.numOutputs > 0 && block.outputActive && block.numSamples > 0) out->silenceFlags = 0;
+    // Every queue's last point, in the host's order, however many queues there are.
+    const HostQueues queues(data.inputParameterChanges);
+    block.changeSource = &queues;
+    const bool ok = mPlug->ProcessHostBlock(block);
+    if (block.numOutputs > 0 && block.outputActive && block.numSamples > 0)
+      data.outputs[0].silenceFlags = 0;
     return ok ? kResultOk : kInternalError;
-  } catch (...) {
-    WriteSilence(data);
-    return kInternalError;
-  }
+  });
 }
 
-// ---- IEditController ----
-
 tresult Vst3Plugin::setComponentState(IBStream* state) noexcept {
-  // The component is this object: its setState has applied the state already.
   return state == nullptr ? kInvalidArgument : kResultOk;
 }
 
 int32 Vst3Plugin::getParameterCount() noexcept {
-  try {
-    return mPlug->IsInitialized() ? mPlug->ExportedParameterCount() : 0;
-  } catch (...) {
-    return 0;
-  }
+  return Guarded<int32>(0, [&] {
+    return mLifecycle.Is(Vst3Lifecycle::kInitialised) ? mPlug->ExportedParameterCount() : 0;
+  });
 }
 
 tresult Vst3Plugin::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexcept {
-  try {
-    const ExportedParameter* p =
-        mPlug->IsInitialized() ? mPlug->ExportedParameterAt(paramIndex) : nullptr;
+  return GuardedResult([&] {
+    const ExportedParameter* p = mLifecycle.Is(Vst3Lifecycle::kInitialised)
+                                     ? mPlug->ExportedParameterAt(paramIndex)
+                                     : nullptr;
     if (p == nullptr) return kInvalidArgument;
     std::memset(&info, 0, sizeof info);
     info.id = p->id;
@@ -402,69 +384,47 @@ tresult Vst3Plugin::getParameterInfo(int32 paramIndex, ParameterInfo& info) noex
     info.unitId = p->unitId;
     info.flags = p->flags;
     return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                           String128 string) noexcept {
   if (string == nullptr) return kInvalidArgument;
-  try {
+  return GuardedResult([&] {
     std::string text;
     if (!mPlug->NormalizedToText(id, valueNormalized, text)) return kResultFalse;
     CopyUtf8ToUtf16(text, string, 128);
     return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string,
                                           ParamValue& valueNormalized) noexcept {
   if (string == nullptr) return kInvalidArgument;
-  try {
+  return GuardedResult([&] {
     const std::string text = Utf16ToUtf8(string, 128);
     double n = 0.0;
     if (!mPlug->TextToNormalized(id, text.c_str(), n)) return kResultFalse;
     valueNormalized = n;
     return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) noexcept {
-  try {
-    return mPlug->NormalizedToPlain(id, valueNormalized);
-  } catch (...) {
-    return valueNormalized;
-  }
+  return Guarded(valueNormalized, [&] { return mPlug->NormalizedToPlain(id, valueNormalized); });
 }
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plainValue) noexcept {
-  try {
-    return mPlug->PlainToNormalized(id, plainValue);
-  } catch (...) {
-    return plainValue;
-  }
+  return Guarded(plainValue, [&] { return mPlug->PlainToNormalized(id, plainValue); });
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) noexcept {
-  try {
-    return mPlug->GetNormalized(id);
-  } catch (...) {
-    return 0.0;
-  }
+  return Guarded(0.0, [&] { return mPlug->GetNormalized(id); });
 }
 
 tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) noexcept {
   if (std::isnan(value)) return kInvalidArgument;
-  try {
-    return mPlug->SetNormalized(id, value) ? kResultOk : kResultFalse;
-  } catch (...) {
-    return kInternalError;
-  }
+  return GuardedResult([&] { return mPlug->SetNormalized(id, value) ? kResultOk : kResultFalse; });
 }
 
 tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) noexcept {
@@ -476,20 +436,18 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) noexcept {
     old = std::exchange(mHandler, handler);
   }
   mPlug->SetHostCallbacks(handler ? static_cast<IHostCallbacks*>(this) : nullptr);
-  try {
+  Guarded([&] {
     if (old) old->release();
-  } catch (...) {}
+  });
   return kResultOk;
 }
 
 IPlugView* Vst3Plugin::createView(FIDString name) noexcept {
-  try {
+  return Guarded<IPlugView*>(nullptr, [&]() -> IPlugView* {
     if (!name || std::strcmp(name, "editor") != 0) return nullptr;
     IGraphics* editor = GetEditor(*mPlug);
     return editor ? new Vst3PlugView(*this, *editor) : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 IComponentHandler* Vst3Plugin::AcquireHandler() noexcept {
@@ -527,31 +485,30 @@ bool Vst3Plugin::PopupContextMenu(int paramIdx, int x, int y) noexcept {
   if (view == nullptr || paramIdx < 0) return false;
   IComponentHandler* handler = AcquireHandler();
   if (handler == nullptr) return false;
-  bool shown = false;
-  try {
+  const bool shown = Guarded(false, [&] {
     void* found = nullptr;
-    if (handler->queryInterface(IComponentHandler3::iid.tuid(), &found) == kResultOk && found) {
-      auto* handler3 = static_cast<IComponentHandler3*>(found);
-      const ParamID id = static_cast<ParamID>(paramIdx);
-      if (IContextMenu* menu = handler3->createContextMenu(view, &id)) {
-        // Some hosts (JUCE's hosting among them) hand the menu out without counting a
-        // reference for us and free it once popup's own reference goes. Holding one across
-        // popup keeps it alive either way; the host's reference is released only when the
-        // count shows there was one, so an unclear count leaks a menu rather than crashing.
-        const uint32 refs = menu->addRef();
-        menu->popup(x, y);
-        menu->release();
-        if (refs >= 2) menu->release();
-        shown = true;
-      }
-      handler3->release();
+    if (handler->queryInterface(IComponentHandler3::iid.tuid(), &found) != kResultOk || !found)
+      return false;
+    auto* handler3 = static_cast<IComponentHandler3*>(found);
+    const ParamID id = static_cast<ParamID>(paramIdx);
+    bool opened = false;
+    if (IContextMenu* menu = handler3->createContextMenu(view, &id)) {
+      // Some hosts (JUCE's hosting among them) hand the menu out without counting a reference
+      // for us and free it once popup's own reference goes. Holding one across popup keeps it
+      // alive either way; the host's reference is released only when the count shows there
+      // was one, so an unclear count leaks a menu rather than crashing.
+      const uint32 refs = menu->addRef();
+      menu->popup(x, y);
+      menu->release();
+      if (refs >= 2) menu->release();
+      opened = true;
     }
-  } catch (...) {}
+    handler3->release();
+    return opened;
+  });
   handler->release();
   return shown;
 }
-
-// ---- IUnitInfo ----
 
 int32 Vst3Plugin::getUnitCount() noexcept {
   return 1;
@@ -582,15 +539,13 @@ tresult Vst3Plugin::getProgramListInfo(int32 listIndex, ProgramListInfo& info) n
 
 tresult Vst3Plugin::getProgramName(ProgramListID, int32 programIndex, String128 name) noexcept {
   if (name == nullptr) return kInvalidArgument;
-  try {
+  return GuardedResult([&] {
     const char* preset = (programIndex >= 0 && programIndex < mPlug->NPresets())
                              ? mPlug->GetPresetName(programIndex)
                              : "";
     CopyUtf8ToUtf16(preset ? preset : "", name, 128);
     return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  });
 }
 
 tresult Vst3Plugin::getProgramInfo(ProgramListID, int32, const char8*, String128) noexcept {
@@ -614,8 +569,6 @@ tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&)
 tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) noexcept {
   return kNotImplemented;
 }
-
-// ---- IConnectionPoint ----
 
 tresult Vst3Plugin::connect(IConnectionPoint* other) noexcept {
   if (other == nullptr) return kInvalidArgument;

@@ -114,6 +114,30 @@ TEST(PowerFilter, RateChangeClearsTheHistoryButASetterDoesNot) {
   EXPECT_EQ(harness.step({1}), Signal{0.75});
 }
 
+// A sample whose power is not finite repeats the previous power and leaves the recursion as
+// it was, at the end of a block too; the rest of the signal is computed as before.
+TEST(PowerFilter, NonFiniteOrOverflowingPowerKeepsThePreviousOne) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {std::nan(""), inf, -inf, 1e200}) {
+    for (const int64_t at : {int64_t{0}, int64_t{3}, int64_t{5}}) {
+      Signal input{0.5, -1, 2, 0.25, 1, 3, 0.5, 0.125};
+      Signal expected = power_reference(input, 0.5);
+      Signal skipped = input;
+      skipped.erase(skipped.begin() + at);
+      const Signal tail = power_reference(skipped, 0.5);
+      for (std::size_t j = static_cast<std::size_t>(at); j < input.size(); ++j) {
+        expected[j] =
+            j == static_cast<std::size_t>(at) ? (at > 0 ? expected[j - 1] : 0.0) : tail[j - 1];
+      }
+      input[static_cast<std::size_t>(at)] = bad;
+      Ortel::PowerFilter power(1);
+      power.set_memory_factor(0.5);
+      Harness harness(power, 1, 1);
+      EXPECT_EQ(harness.run({input}, {6, 2})[0], expected) << bad << " at " << at;
+    }
+  }
+}
+
 TEST(PowerFilter, RejectsMemoryFactorsOutsideZeroToOneExclusive) {
   Ortel::PowerFilter power(1);
   power.set_memory_factor(0.5);
@@ -191,6 +215,24 @@ TEST(AttackReleaseFilter, RateChangeClearsTheHistory) {
   EXPECT_EQ(harness.run({{1, 1}}, {2})[0], (Signal{0.5, 0.75}));
   smoother.set_output_sampling_rate(OrtelTest::test_rate);
   EXPECT_EQ(harness.step({1}), Signal{0.5});
+}
+
+// The start value replaces the history once, before or between blocks; a reset goes back to 0.
+TEST(AttackReleaseFilter, StartsFromTheSetPreviousOutput) {
+  Ortel::AttackReleaseFilter smoother(2);
+  smoother.set_attack_factor(0.5);
+  smoother.set_release_factor(0.25);
+  Harness harness(smoother, 2, 2);
+  smoother.set_previous_output(1.0);
+  const Signal x{0.5, 0.5, 2, 2};
+  auto out = harness.run({x, x}, {3, 1});
+  EXPECT_EQ(out[0], attack_release_reference(x, 0.5, 0.25, 1.0));
+  EXPECT_EQ(out[1], out[0]);
+  smoother.set_previous_output(-4.0);
+  const double from_minus_four = (1 - 0.5) * 0.5 + 0.5 * -4.0;
+  EXPECT_EQ(harness.step({0.5, 0.5}), (Signal{from_minus_four, from_minus_four}));
+  smoother.set_output_sampling_rate(OrtelTest::test_rate);
+  EXPECT_EQ(harness.step({1, 1}), (Signal{0.5, 0.5}));
 }
 
 TEST(AttackReleaseFilter, RejectsNegativeFactorsAndKeepsTheOldOnes) {

@@ -82,7 +82,6 @@ std::string runtime_message(F&& f) {
   return "(no exception)";
 }
 
-// ---------------------------------------------------------------------------------------
 // Connecting
 
 struct BadConnection {
@@ -155,7 +154,6 @@ TEST(FilterRates, InputRateAlsoSetsAnUnsetOutputRate) {
   EXPECT_EQ(resampling.get_output_sampling_rate(), 96000);
 }
 
-// ---------------------------------------------------------------------------------------
 // Pull cycle
 
 class SharedSource : public testing::TestWithParam<bool> {};
@@ -312,7 +310,6 @@ INSTANTIATE_TEST_SUITE_P(PullCycle, RateScaling,
                                          Scaling{48000, 44100, 64, 58},
                                          Scaling{48000, 44100, 0, 0}));
 
-// ---------------------------------------------------------------------------------------
 // Buffers and carried history
 
 /// The history a port must show before each block: the last h samples produced since the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <string>
 
 #include "framework/IParam.h"
 
@@ -154,6 +155,31 @@ TEST(IParam, DisplayTextIsLookedUpForTheTruncatedValue) {
   EXPECT_EQ(v, 1.0);
   EXPECT_FALSE(p.MapDisplayText("On", v));
   EXPECT_FALSE(p.MapDisplayText("", v));
+}
+
+// Hosts that keep normalised values as 32-bit floats: every whole ratio comes back a few float
+// ulps off and must still show itself, while a real fraction still truncates.
+TEST(IParam, WholeValuesFromFloatRoundedNormalisedValuesShowThemselves) {
+  IParam ratio;
+  ratio.InitContinuous("Ratio", 2.0, 1.0, 100.0, 1.0, "-");
+  ratio.SetShape(2.0);
+  for (int v = 1; v <= 100; ++v) {
+    const float n = static_cast<float>(ratio.ToNormalized(v));
+    EXPECT_EQ(ratio.GetDisplayTextFor(ratio.FromNormalized(n)), std::to_string(v)) << v;
+  }
+  IParam whole;
+  whole.InitContinuous("x", 0.0, -100.0, 100.0, 1.0, "");
+  whole.SetDisplayText(2, "two");
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{1.99999997, "two"}, {25.75, "25"},      {1.999, "1"}, {99.9999, "99"},
+               {99.99999, "100"},   {-2.9999999, "-3"}, {-2.5, "-2"}, {0.99999997, "1"},
+               {0.9999, "0"},       {kNaN, "nan"}};
+  for (const auto& c : cases) EXPECT_EQ(whole.GetDisplayTextFor(c.value), c.text) << c.value;
+  IParam link;
+  link.InitSwitch("Link", false);
+  EXPECT_EQ(link.GetDisplayTextFor(0.99999997), "on");  // the listed text of the snapped value
 }
 
 }  // namespace

@@ -70,6 +70,24 @@ TEST(IPlugBase, StartsAt44100AndStoresTheRate) {
   EXPECT_EQ(&IPlugBase::CreationLock(), &IPlugBase::CreationLock());
 }
 
+TEST(IPlugBase, GainReductionKeepsTwoChannelsAndRefusesWhatIsNoFigure) {
+  ProbePlug plug;
+  EXPECT_EQ(plug.GetGainReductionDb(0), 0.0);
+  EXPECT_EQ(plug.GetGainReductionDb(1), 0.0);
+  plug.PublishGainReductionDb(0, 9.5);
+  plug.PublishGainReductionDb(1, 3.25);
+  plug.PublishGainReductionDb(2, 7.0);
+  plug.PublishGainReductionDb(-1, 7.0);
+  EXPECT_EQ(plug.GetGainReductionDb(0), 9.5);
+  EXPECT_EQ(plug.GetGainReductionDb(1), 3.25);
+  EXPECT_EQ(plug.GetGainReductionDb(2), 0.0);
+  EXPECT_EQ(plug.GetGainReductionDb(-1), 0.0);
+  plug.PublishGainReductionDb(0, kNaN);
+  plug.PublishGainReductionDb(1, -2.0);
+  EXPECT_EQ(plug.GetGainReductionDb(0), 0.0);
+  EXPECT_EQ(plug.GetGainReductionDb(1), 0.0);
+}
+
 TEST(IPlugBase, DefinesParametersInIndexOrder) {
   ProbePlug plug;
   ASSERT_EQ(plug.NParams(), 3);

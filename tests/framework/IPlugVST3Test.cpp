@@ -63,8 +63,6 @@ protected:
   ProbePlug plug{2};
 };
 
-// ---- lifecycle ----
-
 TEST(AdapterLifecycle, SecondInitializeAnswersFalseButRestoresPresetZeroAgain) {
   ProbePlug plug;
   EXPECT_TRUE(plug.Initialize());
@@ -101,8 +99,6 @@ TEST(AdapterLifecycle, ExportsPresetAndBypassAheadOfThePlugInParameters) {
   ASSERT_EQ(noPresets.ExportedParameterCount(), 4);
   EXPECT_EQ(noPresets.ExportedParameterAt(0)->id, kBypassParamId);
 }
-
-// ---- processing set-up ----
 
 struct SetupCase {
   int32_t bits;
@@ -167,9 +163,11 @@ TEST(AdapterSetup, MaximumBlockBelowOneIsAcceptedAndBlocksStillProcess) {
   }
 }
 
-TEST(AdapterSetup, StoresRateAndBlockClearsBypassAndResets) {
+TEST(AdapterSetup, StoresRateAndBlockKeepsBypassAndResets) {
   ProbePlug plug;
   plug.Initialize();
+  EXPECT_TRUE(plug.SetupProcessing(32, 48000.0, 64, 0));
+  EXPECT_FALSE(plug.IsBypassed());  // a fresh instance starts processing
   ParamChange bypassOn{kBypassParamId, 1.0};
   HostBlock flush;
   flush.changes = &bypassOn;
@@ -177,19 +175,18 @@ TEST(AdapterSetup, StoresRateAndBlockClearsBypassAndResets) {
   plug.ProcessHostBlock(flush);
   ASSERT_TRUE(plug.IsBypassed());
 
+  // Hosts set processing up again right after restoring a session; its bypass must stay.
   EXPECT_TRUE(plug.SetupProcessing(64, 44100.7, 1024, 1));
-  EXPECT_FALSE(plug.IsBypassed());
+  EXPECT_TRUE(plug.IsBypassed());
   EXPECT_EQ(plug.GetSampleRate(), 44100.7);
   EXPECT_EQ(plug.GetBlockSize(), 1024);
-  EXPECT_EQ(plug.resets, 1);
+  EXPECT_EQ(plug.resets, 2);
   EXPECT_EQ(plug.GetProcessSetup().sampleSizeBits, 64);
   EXPECT_EQ(plug.GetProcessSetup().processMode, 1);
   // The largest rate that still truncates to a 32-bit whole number.
   EXPECT_TRUE(plug.SetupProcessing(32, 2147483647.9, 8, 0));
   EXPECT_TRUE(plug.SetupProcessing(32, 1.0, 1, 0));
 }
-
-// ---- parameter delivery ----
 
 TEST_F(Adapter, ChangesAreStoredPushedToTheEditorAndNotifiedInTheirOrder) {
   auto* surface = new RecordingSurface;
@@ -238,8 +235,6 @@ TEST_F(Adapter, BypassNeedsMoreThanHalf) {
   EXPECT_TRUE(plug.IsBypassed());
   EXPECT_EQ(plug.GetNormalized(kBypassParamId), 1.0);
 }
-
-// ---- block processing ----
 
 TEST_F(Adapter, ZeroSampleBlockOnlyDeliversChanges) {
   Buffers<float> b(16);
@@ -412,8 +407,6 @@ TEST_F(Adapter, DenormalsAreFlushedOnlyInsideTheCall) {
   EXPECT_EQ(twice, 2e-310);  // and restored afterwards
 }
 
-// ---- controller values and texts ----
-
 TEST_F(Adapter, ValueQueriesAndConversionsById) {
   EXPECT_EQ(plug.GetNormalized(kPresetParamId), 0.0);
   EXPECT_EQ(plug.GetNormalized(1), std::sqrt(30.0 / 40.0));
@@ -423,7 +416,6 @@ TEST_F(Adapter, ValueQueriesAndConversionsById) {
   EXPECT_EQ(plug.GetParamValue(1), -30.0);
   EXPECT_FALSE(plug.SetNormalized(1, kNaN));
   EXPECT_EQ(plug.GetParamValue(1), -30.0);
-  EXPECT_FALSE(plug.SetNormalized(kBypassParamId, 1.0));
   EXPECT_FALSE(plug.SetNormalized(kPresetParamId, 1.0));
   EXPECT_FALSE(plug.SetNormalized(3, 1.0));
   EXPECT_TRUE(plug.changes.empty());  // no notification from the controller
@@ -446,8 +438,6 @@ TEST_F(Adapter, SwitchTextFollowsTheSameSnappingAsSettingIt) {
   EXPECT_EQ(text, "-30.0");
   ASSERT_TRUE(plug.NormalizedToText(2, 0.5, text));
   EXPECT_EQ(text, "0.50");
-  EXPECT_FALSE(plug.NormalizedToText(kBypassParamId, 1.0, text));
-  EXPECT_FALSE(plug.NormalizedToText(kPresetParamId, 0.0, text));
   EXPECT_FALSE(plug.NormalizedToText(3, 0.0, text));
   EXPECT_FALSE(plug.NormalizedToText(1, kNaN, text));
 }
@@ -466,11 +456,65 @@ TEST_F(Adapter, TextReadsBackAsARealValue) {
   EXPECT_FALSE(plug.TextToNormalized(1, "abc", n));
   EXPECT_FALSE(plug.TextToNormalized(1, "nan", n));
   EXPECT_FALSE(plug.TextToNormalized(1, nullptr, n));
-  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, "1", n));
   EXPECT_EQ(n, -1);
 }
 
-// ---- state ----
+// What a validator checks of the bypass: set in the controller, read back, texts both ways.
+TEST_F(Adapter, BypassIsSetInTheControllerAndReadsAsOffOrOn) {
+  auto* surface = new RecordingSurface;
+  plug.AttachEditorSurface(std::unique_ptr<IEditorSurface>(surface));
+  const struct {
+    double set;
+    bool on;
+  } cases[] = {{1.0, true}, {0.5, false}, {0.51, true}, {0.0, false}, {7.0, true}, {-1.0, false}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(plug.SetNormalized(kBypassParamId, c.set)) << c.set;
+    EXPECT_EQ(plug.IsBypassed(), c.on) << c.set;
+    EXPECT_EQ(plug.GetNormalized(kBypassParamId), c.on ? 1.0 : 0.0) << c.set;
+    std::string text;
+    ASSERT_TRUE(plug.NormalizedToText(kBypassParamId, c.set, text)) << c.set;
+    EXPECT_EQ(text, c.on ? "on" : "off") << c.set;
+    double n = -1;
+    ASSERT_TRUE(plug.TextToNormalized(kBypassParamId, text.c_str(), n)) << text;
+    EXPECT_EQ(n, c.on ? 1.0 : 0.0) << text;
+  }
+  EXPECT_FALSE(plug.SetNormalized(kBypassParamId, kNaN));
+  EXPECT_FALSE(plug.IsBypassed());
+  std::string text;
+  EXPECT_FALSE(plug.NormalizedToText(kBypassParamId, kNaN, text));
+  double n = -1;
+  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, "1", n));
+  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, "On", n));
+  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, nullptr, n));
+  EXPECT_EQ(n, -1);
+  EXPECT_TRUE(plug.changes.empty());
+  EXPECT_TRUE(surface->pushed.empty());
+}
+
+// Two presets: the stored default "-" and an empty slot; the index is the processing call's.
+TEST_F(Adapter, PresetReadsAsThePresetsName) {
+  const struct {
+    double n;
+    const char* name;
+  } cases[] = {{0.0, "-"},     {0.49, "-"}, {0.5, "empty"},
+               {1.0, "empty"}, {-3.0, "-"}, {9.0, "empty"}};
+  for (const auto& c : cases) {
+    std::string text;
+    ASSERT_TRUE(plug.NormalizedToText(kPresetParamId, c.n, text)) << c.n;
+    EXPECT_EQ(text, c.name) << c.n;
+  }
+  double n = -1;
+  ASSERT_TRUE(plug.TextToNormalized(kPresetParamId, "empty", n));
+  EXPECT_EQ(n, 0.5);
+  ASSERT_TRUE(plug.TextToNormalized(kPresetParamId, "-", n));
+  EXPECT_EQ(n, 0.0);
+  EXPECT_FALSE(plug.TextToNormalized(kPresetParamId, "Init", n));
+  std::string text;
+  EXPECT_FALSE(plug.NormalizedToText(kPresetParamId, kNaN, text));
+  ProbePlug noPresets(0);
+  EXPECT_FALSE(noPresets.NormalizedToText(kPresetParamId, 0.0, text));
+  EXPECT_FALSE(noPresets.TextToNormalized(kPresetParamId, "-", n));
+}
 
 TEST_F(Adapter, StateIsTheParameterBlockThenTheBypassInt) {
   plug.GetParam(1)->Set(-12.5);
@@ -501,24 +545,24 @@ TEST_F(Adapter, ARefusedWriteIsAFailedSave) {
   EXPECT_FALSE(plug.SaveState(second));
 }
 
-TEST_F(Adapter, ShortStateKeepsTheBytesOfTheCurrentValues) {
-  plug.GetParam(1)->Set(-20.0);
-  plug.GetParam(2)->Set(0.5);
-  // 12 bytes: parameter 0 whole, then the low half of parameter 1's bytes.
-  std::vector<uint8_t> bytes = DoublesLE({1.0, -40.0});
-  bytes.resize(12);
-  MemorySource source(bytes);
-  ASSERT_TRUE(plug.LoadState(source));
-  EXPECT_EQ(plug.GetParamValue(0), 1.0);
-  ByteChunk mixed;
-  mixed.PutBytes(DoublesLE({-40.0}).data(), 4);
-  mixed.PutBytes(DoublesLE({-20.0}).data() + 4, 4);
-  double expected = 0;
-  mixed.GetDouble(expected, 0);
-  EXPECT_EQ(plug.GetParamValue(1), plug.GetParam(1)->Clamp(expected));
-  EXPECT_EQ(plug.GetParamValue(2), 0.5);
-  EXPECT_EQ(plug.changes, (std::vector<int>{0, 1, 2}));
-  EXPECT_FALSE(plug.IsBypassed());
+TEST_F(Adapter, AShortStateSetsOnlyTheWholeValuesItDelivers) {
+  for (const int32_t perRead : {INT32_MAX, 3}) {
+    plug.GetParam(1)->Set(-20.0);
+    plug.GetParam(2)->Set(0.5);
+    plug.changes.clear();
+    // 12 bytes: parameter 0 whole, then half of parameter 1 (-12.3 has no zero bytes to hide a
+    // splice with the current value).
+    std::vector<uint8_t> bytes = DoublesLE({1.0, -12.3});
+    bytes.resize(12);
+    MemorySource source(bytes);
+    source.SetMaxPerRead(perRead);
+    ASSERT_TRUE(plug.LoadState(source)) << perRead;
+    EXPECT_EQ(plug.GetParamValue(0), 1.0) << perRead;
+    EXPECT_EQ(plug.GetParamValue(1), -20.0) << perRead;
+    EXPECT_EQ(plug.GetParamValue(2), 0.5) << perRead;
+    EXPECT_EQ(plug.changes, (std::vector<int>{0, 1, 2})) << perRead;
+    EXPECT_FALSE(plug.IsBypassed());
+  }
 
   plug.changes.clear();
   MemorySource empty({});
@@ -539,17 +583,33 @@ TEST_F(Adapter, AStreamDeliveringInPiecesIsReadWhole) {
   EXPECT_EQ(source.Position(), 28u);
 }
 
-TEST_F(Adapter, AFailedBypassReadKeepsParametersButAnswersFalse) {
+// A stream that fails at its first read, part-way through the values or at the bypass flag.
+TEST_F(Adapter, AFailedReadChangesNothingAndAnswersFalse) {
   auto* surface = new RecordingSurface;
   plug.AttachEditorSurface(std::unique_ptr<IEditorSurface>(surface));
   ASSERT_TRUE(Deliver({{kBypassParamId, 1.0}}));
-  std::vector<uint8_t> bytes = DoublesLE({1.0, -5.0, 0.75});
-  MemorySource source(bytes, 1);  // the read after the block fails
-  EXPECT_FALSE(plug.LoadState(source));
-  EXPECT_EQ(plug.GetParamValue(1), -5.0);
-  EXPECT_TRUE(plug.IsBypassed());
-  EXPECT_EQ(surface->refreshes, 0);
-  EXPECT_EQ(source.Position(), 24u);
+  plug.changes.clear();
+  surface->pushed.clear();
+  const std::vector<double> before = {plug.GetParamValue(0), plug.GetParamValue(1),
+                                      plug.GetParamValue(2)};
+  const struct {
+    int failAfter;
+    int32_t perRead;
+  } cases[] = {{0, INT32_MAX}, {2, 5}, {4, 5}, {1, INT32_MAX}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = DoublesLE({1.0, -5.0, 0.75});
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    MemorySource source(bytes, c.failAfter);
+    source.SetMaxPerRead(c.perRead);
+    EXPECT_FALSE(plug.LoadState(source)) << c.failAfter;
+    const std::vector<double> after = {plug.GetParamValue(0), plug.GetParamValue(1),
+                                       plug.GetParamValue(2)};
+    EXPECT_EQ(after, before) << c.failAfter;
+    EXPECT_TRUE(plug.IsBypassed()) << c.failAfter;
+    EXPECT_TRUE(plug.changes.empty()) << c.failAfter;
+    EXPECT_TRUE(surface->pushed.empty()) << c.failAfter;
+    EXPECT_EQ(surface->refreshes, 0) << c.failAfter;
+  }
 }
 
 TEST_F(Adapter, BytesAfterTheStateAreNeverRead) {

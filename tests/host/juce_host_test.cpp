@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cmath>
 #include <memory>
@@ -177,17 +179,15 @@ TEST(JuceHost, NineteenParametersWithNamesDefaultsAndTexts) {
                                0.7071067811865476,
                                0,
                                1};
-  const char* defaultTexts[19] = {nullptr, nullptr, "off",   "off",  "on",  "on",   "10.0",
-                                  "10.0",  "0.0",   nullptr, "-2.0", "0.0", "10.0", "10.0",
-                                  "0.0",   nullptr, "-2.0",  "0.0",  "1.00"};
-  // (JUCE hands values over as float: the ratio's default comes back as 1.99999..., shown "1".)
+  // JUCE hands values over as floats: the ratio's default arrives as 1.99999997.
+  const char* defaultTexts[19] = {"-",    "off", "off",  "off",  "on",  "on",   "10.0",
+                                  "10.0", "0.0", "2",    "-2.0", "0.0", "10.0", "10.0",
+                                  "0.0",  "2",   "-2.0", "0.0",  "1.00"};
   for (int i = 0; i < 19; ++i) {
     EXPECT_EQ(params[i]->getName(128), names[i]) << i;
     EXPECT_FLOAT_EQ(params[i]->getDefaultValue(), static_cast<float>(defaults[i])) << i;
     EXPECT_FLOAT_EQ(params[i]->getValue(), static_cast<float>(defaults[i])) << i;
-    if (defaultTexts[i]) {
-      EXPECT_EQ(params[i]->getText(static_cast<float>(defaults[i]), 128), defaultTexts[i]) << i;
-    }
+    EXPECT_EQ(params[i]->getText(static_cast<float>(defaults[i]), 128), defaultTexts[i]) << i;
   }
   EXPECT_EQ(params[6]->getLabel(), "ms");
   EXPECT_EQ(params[8]->getLabel(), "dB");
@@ -254,6 +254,60 @@ TEST(JuceHost, BypassCopiesTheInputAndReleasingItProcessesAgain) {
   buf.makeCopyOf(in);
   hosted->processBlock(buf, midi);
   ExpectSame(buf, in);
+}
+
+// Every whole ratio typed in comes back as itself through JUCE's float values.
+TEST(JuceHost, WholeRatiosShowThemselvesThroughFloatValues) {
+  auto p = Create();
+  auto* ratio = ParamById(*p, 7);
+  ASSERT_NE(ratio, nullptr);
+  for (int v = 1; v <= 100; ++v) {
+    const float n = ratio->getValueForText(juce::String(v));
+    EXPECT_EQ(ratio->getText(n, 128), juce::String(v)) << v;
+  }
+  EXPECT_EQ(ratio->getText(0.5f, 128), "25");  // 25.75 still truncates
+}
+
+// The bypass as a validator checks it: set through the edit controller, read back there, its
+// texts both ways, and the processing follows it.
+TEST(JuceHost, BypassIsSetInTheControllerAndReadsBackWithItsTexts) {
+  auto p = Create();
+  struct : juce::ExtensionsVisitor {
+    void visitVST3Client(const VST3Client& client) override {
+      component = client.getIComponentPtr();
+    }
+    Steinberg::Vst::IComponent* component = nullptr;
+  } visitor;
+  p->getExtensions(visitor);
+  Steinberg::Vst::IComponent* component = visitor.component;
+  ASSERT_NE(component, nullptr);
+  Steinberg::Vst::IEditController* controller = nullptr;
+  ASSERT_EQ(component->queryInterface(Steinberg::Vst::IEditController::iid,
+                                      reinterpret_cast<void**>(&controller)),
+            Steinberg::kResultOk);
+  auto* bypass = p->getBypassParameter();
+  ASSERT_NE(bypass, nullptr);
+  const auto in = Signal<float>(kBlock);
+  juce::MidiBuffer midi;
+  for (const double v : {1.0, 0.0}) {
+    EXPECT_EQ(controller->setParamNormalized(kBypassId, v), Steinberg::kResultOk) << v;
+    EXPECT_EQ(controller->getParamNormalized(kBypassId), v);
+    Steinberg::Vst::String128 text{};
+    ASSERT_EQ(controller->getParamStringByValue(kBypassId, v, text), Steinberg::kResultOk);
+    Steinberg::Vst::ParamValue back = -1;
+    ASSERT_EQ(controller->getParamValueByString(kBypassId, text, back), Steinberg::kResultOk);
+    EXPECT_EQ(back, v);
+    EXPECT_EQ(bypass->getText(static_cast<float>(v), 128), v > 0.5 ? "on" : "off");
+    EXPECT_EQ(bypass->getValueForText(v > 0.5 ? "on" : "off"), static_cast<float>(v));
+    juce::AudioBuffer<float> buf(in);
+    p->processBlock(buf, midi);
+    if (v > 0.5)
+      ExpectSame(buf, in);
+    else
+      EXPECT_NE(buf.getSample(0, 300), in.getSample(0, 300));
+  }
+  controller->release();
+  EXPECT_EQ(ParamById(*p, Steinberg::Vst::ParamID{1886548852})->getText(0.0f, 128), "-");
 }
 
 TEST(JuceHost, StateRoundTripsThroughTheHostsSaveAndRestore) {
@@ -334,7 +388,7 @@ TEST(JuceHost, ValidatorStyleAbuse) {
   }
 }
 
-// ---- moduleinfo.json agrees with what the factory answers ----
+// Moduleinfo.json agrees with what the factory answers.
 
 namespace {
 

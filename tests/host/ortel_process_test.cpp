@@ -1,15 +1,23 @@
 // ortel-process run as a user runs it: its error paths and what it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -21,9 +29,7 @@ struct Result {
   std::string output;  // stdout and stderr together
 };
 
-Result Tool(const std::string& args) {
-  const std::string cmd =
-      std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + args + " 2>&1";
+Result Shell(const std::string& cmd) {
   Result r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -32,6 +38,41 @@ Result Tool(const std::string& args) {
   const int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+Result Tool(const std::string& args) {
+  return Shell(std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + args +
+               " 2>&1");
+}
+
+// Starts the tool on its own, stdout and stderr into `log`; a file-size limit (bytes) when given.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fileSizeLimit = 0) {
+  std::vector<std::string> all = {ORTEL_PROCESS, "--module", ORTEL_BUNDLE_DIR};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    if (fileSizeLimit > 0) {
+      // Past the limit a write fails with EFBIG instead of killing the process.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitStatus(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
 }
 
 std::vector<float> Frames(int channels, int frames) {
@@ -69,6 +110,18 @@ std::vector<float> ReadAudio(const fs::path& path) {
 std::vector<char> Bytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string Text(const fs::path& p) {
+  const auto bytes = Bytes(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class OrtelProcess : public testing::Test {
@@ -187,4 +240,183 @@ TEST_F(OrtelProcess, AiffInAndOut) {
   const auto r = Tool(P("in.aiff") + " " + P("out.aif") + " --set 'Dry/Wet=0.5'");
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(ReadAudio(dir / "out.aif").size(), 10000u);
+}
+
+// Devices and FIFOs are written in place and never renamed over; links are followed. Only private
+// nodes in the test's folder are used: a test must never touch the machine's own devices.
+TEST_F(OrtelProcess, DevicesAndFifosAreWrittenInPlaceAndLinksAreFollowed) {
+  fs::create_directories(dir / "real");
+  std::ofstream(dir / "real" / "target.wav") << "old";
+  fs::create_symlink("real/target.wav", dir / "link.wav");
+  fs::create_symlink("real/s.state", dir / "link.state");  // its target does not exist yet
+  auto r = Tool(P("in.wav") + " " + P("link.wav") + " --state-out " + P("link.state"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.state"));
+  EXPECT_EQ(ReadAudio(dir / "real" / "target.wav").size(), 48000u);
+  EXPECT_EQ(fs::file_size(dir / "real" / "s.state"), 140u);
+  EXPECT_EQ(Names(dir / "real"), (std::vector<std::string>{"s.state", "target.wav"}));
+
+  ASSERT_EQ(mkfifo((dir / "state.fifo").c_str(), 0600), 0);
+  std::vector<char> fromFifo;
+  std::thread reader([&] { fromFifo = Bytes(dir / "state.fifo"); });
+  r = Tool(P("in.wav") + " " + P("out.wav") + " --state-out " + P("state.fifo"));
+  reader.join();
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(fromFifo.size(), 140u);
+  EXPECT_TRUE(fs::is_fifo(dir / "state.fifo"));
+
+  // Private copies of /dev/null and /dev/full; making them needs root, as the build machines
+  // run the tool.
+  if (mknod((dir / "null.wav").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 ||
+      mknod((dir / "full.wav").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0 ||
+      mknod((dir / "full.state").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  r = Tool(P("in.wav") + " " + P("null.wav"));
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const auto& [args, file] :
+       {std::pair{P("in.wav") + " " + P("full.wav"), "full.wav"},
+        std::pair{P("in.wav") + " " + P("out.wav") + " --state-out " + P("full.state"),
+                  "full.state"}}) {
+    r = Tool(args);
+    EXPECT_EQ(r.code, 1) << args << "\n" << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << r.output;
+  }
+  for (const char* node : {"null.wav", "full.wav", "full.state"})
+    EXPECT_TRUE(fs::is_character_file(dir / node)) << node;
+}
+
+// A state that cannot be written (here: past a file-size limit, as on a full disk) fails the run
+// and leaves the old state and the old audio file as they were.
+TEST_F(OrtelProcess, AStateThatCannotBeWrittenFailsAndKeepsTheOldFiles) {
+  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 84 bytes out
+  const std::vector<char> oldState(140, '\x5a');
+  std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
+  std::ofstream(dir / "out.wav") << "old";
+  const pid_t pid = Spawn({(dir / "tiny.wav").string(), (dir / "out.wav").string(), "--state-out",
+                           (dir / "s.state").string()},
+                          dir / "log", 139);
+  const int status = WaitStatus(pid);
+  const std::string said = Text(dir / "log");
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("cannot write " + (dir / "s.state").string() + ": File too large"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Bytes(dir / "s.state"), oldState);
+  EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u);
+  EXPECT_EQ(Names(dir),
+            (std::vector<std::string>{"in.wav", "log", "out.wav", "s.state", "tiny.wav"}));
+}
+
+// The temporary names fit wherever the final names fit: 255 bytes is the longest file name.
+TEST_F(OrtelProcess, OutputNamesOfTheLongestLengthAreWritten) {
+  const std::string audio = std::string(251, 'a') + ".wav", state = std::string(255, 's');
+  const auto r = Tool(P("in.wav") + " '" + (dir / audio).string() + "' --state-out '" +
+                      (dir / state).string() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(ReadAudio(dir / audio).size(), 48000u);
+  EXPECT_EQ(fs::file_size(dir / state), 140u);
+  EXPECT_EQ(Names(dir).size(), 3u);
+}
+
+// Interrupted while it waits for more input (a FIFO the test holds open), the tool removes its
+// temporary output and dies of the signal.
+TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
+  const auto wav = Bytes(stereo);
+  fs::create_directory(dir / "logs");  // apart, so that only the tool's own files show
+  for (const int sig : {SIGTERM, SIGINT}) {
+    const fs::path fifo = dir / "in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Read and write ends both held here, so opening never blocks; the header and a part of the
+    // frames fit the pipe.
+    const int fd = open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, wav.data(), 20000), 20000);
+    const auto before = Names(dir);
+    const pid_t pid = Spawn({fifo.string(), (dir / "out.wav").string()}, dir / "logs" / "log");
+    bool started = false;
+    for (int i = 0; i < 1000 && !started; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      started = Names(dir).size() > before.size();
+    }
+    EXPECT_TRUE(started) << "no temporary output appeared";
+    kill(pid, sig);
+    const int status = WaitStatus(pid);
+    close(fd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    EXPECT_EQ(Names(dir), before) << sig << "\n" << Text(dir / "logs" / "log");
+    fs::remove(fifo);
+  }
+}
+
+// Without --module: beside the installed tool, then ~/.vst3, then the system folders; the build
+// tree's own bundle only for the tool in that build tree.
+TEST_F(OrtelProcess, TheModuleIsSearchedInTheReadmesOrder) {
+  const fs::path prefix = dir / "prefix", home = dir / "home";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib" / "vst3");
+  fs::create_directories(home / ".vst3");
+  fs::copy_file(ORTEL_PROCESS, prefix / "bin" / "ortel-process");
+  const fs::path beside = prefix / "lib" / "vst3" / "OrtelStereoCompressor.vst3";
+  const fs::path user = home / ".vst3" / "OrtelStereoCompressor.vst3";
+  auto run = [&](const fs::path& tool) {
+    return Shell("HOME='" + home.string() + "' '" + tool.string() + "' " + P("in.wav") + " " +
+                 P("out.wav") + " 2>&1");
+  };
+  const fs::path installed = prefix / "bin" / "ortel-process";
+
+  fs::create_directory_symlink(ORTEL_BUNDLE_DIR, user);
+  auto r = run(installed);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("module: " + user.string() + "\n"), std::string::npos) << r.output;
+
+  fs::create_directory_symlink(ORTEL_BUNDLE_DIR, beside);
+  r = run(installed);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("module: " + beside.string() + "\n"), std::string::npos) << r.output;
+
+  fs::remove(beside);
+  fs::remove(user);
+  const bool systemBundle = fs::exists("/usr/local/lib/vst3/OrtelStereoCompressor.vst3") ||
+                            fs::exists("/usr/lib/vst3/OrtelStereoCompressor.vst3");
+  r = run(installed);
+  EXPECT_EQ(r.output.find(ORTEL_BUNDLE_DIR), std::string::npos) << r.output;
+  if (!systemBundle) {
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("cannot find OrtelStereoCompressor.vst3"), std::string::npos)
+        << r.output;
+    r = run(ORTEL_PROCESS);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find(std::string("module: ") + ORTEL_BUNDLE_DIR + "\n"), std::string::npos)
+        << r.output;
+  }
+}
+
+// A file far below the threshold comes out as it went in from its very first sample: the
+// compressor starts at rest instead of fading the start in.
+TEST_F(OrtelProcess, QuietFileIsNotFadedIn) {
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = 48000;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  {
+    SNDFILE* f = sf_open((dir / "quiet.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> v(2 * 4800);
+    for (int i = 0; i < 4800; ++i)
+      for (int c = 0; c < 2; ++c)
+        v[static_cast<size_t>(2 * i + c)] =
+            static_cast<float>(0.1 * std::sin(2 * M_PI * 1000.0 * i / 48000.0 + c));
+    sf_writef_float(f, v.data(), 4800);
+    sf_close(f);
+  }
+  const auto r = Tool(P("quiet.wav") + " " + P("out.wav") + " --set 'Release ch1=100'" +
+                      " --set 'Release ch2=100'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const auto in = ReadAudio(dir / "quiet.wav");
+  const auto out = ReadAudio(dir / "out.wav");
+  ASSERT_EQ(out.size(), in.size());
+  for (size_t i = 0; i < in.size(); ++i)
+    ASSERT_NEAR(out[i], in[i], 1e-6 * std::fabs(in[i]) + 1e-9) << "sample " << i;
 }

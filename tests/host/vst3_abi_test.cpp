@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Vst3Rig.h"
 
@@ -71,9 +75,31 @@ struct FullStream final : vst3client::HostObject<IBStream> {
   tresult tell(int64*) noexcept override { return kResultFalse; }
 };
 
-}  // namespace
+// A stream over a state that delivers its first `cut` bytes and then fails every read.
+struct PartStream final : vst3client::HostObject<IBStream> {
+  PartStream(std::vector<uint8_t> bytes, int32 cut) : mBytes(std::move(bytes)), mCut(cut) {}
+  tresult queryInterface(const TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
+  tresult read(void* dst, int32 n, int32* got) noexcept override {
+    const int32 take = std::min(n, mCut - mPos);
+    if (got) *got = std::max(take, 0);
+    if (take <= 0) return kResultFalse;
+    std::memcpy(dst, mBytes.data() + mPos, static_cast<std::size_t>(take));
+    mPos += take;
+    return kResultOk;
+  }
+  tresult write(void*, int32, int32*) noexcept override { return kResultFalse; }
+  tresult seek(int64, int32, int64*) noexcept override { return kResultFalse; }
+  tresult tell(int64*) noexcept override { return kResultFalse; }
 
-// ---- module and factory ----
+private:
+  std::vector<uint8_t> mBytes;
+  int32 mCut;
+  int32 mPos = 0;
+};
+
+}  // namespace
 
 TEST(Module, FactoryIsBuiltOnceAndShared) {
   auto getFactory =
@@ -178,8 +204,6 @@ TEST(Factory, CreateInstanceChecksItsArguments) {
   EXPECT_EQ(same, nullptr);
 }
 
-// ---- one object, its interfaces and its references ----
-
 TEST(Object, EveryInterfaceIsTheSameObjectAndReferencesBalance) {
   Instance inst;
   FUnknown* viaComponent = Query<FUnknown>(inst.in.component);
@@ -239,8 +263,6 @@ TEST(Object, ConnectionPointAcceptsItsOwnControllerAndDisconnects) {
   cp->release();
 }
 
-// ---- lifecycle ----
-
 TEST(Lifecycle, SecondInitialiseAnswersFalseAndRestoresPresetZero) {
   Instance inst;
   ASSERT_EQ(inst.controller().setParamNormalized(4, 0.9), kResultOk);
@@ -299,7 +321,51 @@ TEST(Lifecycle, EveryLegalOrderOfSetupActivateProcess) {
   }
 }
 
-// ---- buses and arrangements ----
+TEST(Lifecycle, OutOfOrderCallsGetTheirOwnAnswers) {
+  // Before initialise nothing of the sequence may start.
+  {
+    Instance inst(false);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    EXPECT_EQ(inst.processor().setupProcessing(setup), kNotInitialized);
+    EXPECT_EQ(inst.component().setActive(1), kNotInitialized);
+    EXPECT_EQ(inst.processor().setProcessing(1), kNotInitialized);
+  }
+  // Processing starts only once active; a set-up waits until processing has stopped.
+  {
+    Instance inst;
+    EXPECT_EQ(inst.processor().setProcessing(1), kResultFalse);
+    EXPECT_EQ(inst.processor().setProcessing(0), kResultOk);
+    ASSERT_EQ(inst.Setup(32), kResultOk);
+    ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    ASSERT_EQ(inst.processor().setProcessing(1), kResultOk);
+    EXPECT_EQ(inst.Setup(64), kResultFalse);
+    auto in = rig::TestSignal<float>(64);
+    Audio<float> out(64);
+    EXPECT_EQ(rig::Process(inst.processor(), &in, &out, 0, 64), kResultOk);  // still 32-bit
+    ASSERT_EQ(inst.processor().setProcessing(0), kResultOk);
+    EXPECT_EQ(inst.Setup(64), kResultOk);
+  }
+  // Deactivating stops processing; terminating deactivates, so a new life starts from scratch.
+  {
+    Instance inst;
+    ASSERT_EQ(inst.Setup(32), kResultOk);
+    ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    ASSERT_EQ(inst.processor().setProcessing(1), kResultOk);
+    ASSERT_EQ(inst.component().setActive(0), kResultOk);
+    EXPECT_EQ(inst.Setup(64), kResultOk);
+    ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    ASSERT_EQ(inst.processor().setProcessing(1), kResultOk);
+    ASSERT_EQ(inst.component().terminate(), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    EXPECT_EQ(inst.processor().setupProcessing(setup), kNotInitialized);
+    auto in = rig::TestSignal<float>(64);
+    Audio<float> out(64, 7.0f);
+    EXPECT_EQ(rig::Process(inst.processor(), &in, &out, 0, 64), kNotInitialized);
+    EXPECT_EQ(out.ch[0], std::vector<float>(64, 0.0f));
+    ASSERT_EQ(inst.component().initialize(&inst.app), kResultOk);
+    EXPECT_EQ(inst.processor().setProcessing(1), kResultFalse);
+  }
+}
 
 TEST(Buses, OneStereoMainBusEachWayAndNoEvents) {
   Instance inst;
@@ -388,8 +454,6 @@ TEST(Buses, InactiveOutputBusIsNotWritten) {
   EXPECT_EQ(rig::Process(inst.processor(), &in, &out, 0, 64), kResultOk);
 }
 
-// ---- processing set-up ----
-
 TEST(Setup, SampleSizesAndRatesThatCannotWorkAreRefused) {
   Instance inst;
   EXPECT_EQ(inst.processor().canProcessSampleSize(kSample32), kResultOk);
@@ -416,8 +480,6 @@ TEST(Setup, NotImplementedQueries) {
   EXPECT_EQ(inst.component().setIoMode(kSimple), kNotImplemented);
   EXPECT_EQ(inst.component().getRoutingInfo(a, b), kNotImplemented);
 }
-
-// ---- parameters ----
 
 TEST(Parameters, NineteenInTheHostsOrder) {
   Instance inst;
@@ -477,9 +539,26 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     double n;
     const char* text;
   } cases[] = {
-      {0, 0.0, "off"},  {0, 0.49, "off"},  {0, 0.5, "on"},    {0, 0.6, "on"}, {3, 1.0, "on"},
-      {4, 0.5, "25.8"}, {6, 0.5, "-30.0"}, {6, 1.0, "0.0"},   {7, 0.5, "25"}, {8, 0.5, "-3.0"},
-      {9, 0.5, "10.0"}, {16, 0.5, "0.50"}, {16, 1.0, "1.00"},
+      {0, 0.0, "off"},
+      {0, 0.49, "off"},
+      {0, 0.5, "on"},
+      {0, 0.6, "on"},
+      {3, 1.0, "on"},
+      {4, 0.5, "25.8"},
+      {6, 0.5, "-30.0"},
+      {6, 1.0, "0.0"},
+      {7, 0.5, "25"},
+      {8, 0.5, "-3.0"},
+      {9, 0.5, "10.0"},
+      {16, 0.5, "0.50"},
+      {16, 1.0, "1.00"},
+      {rig::kBypass, 0.0, "off"},
+      {rig::kBypass, 0.5, "off"},
+      {rig::kBypass, 0.51, "on"},
+      {rig::kPreset, 0.0, "-"},
+      {rig::kPreset, 1.0, "-"},
+      // The ratio's default as a host holding 32-bit floats hands it over.
+      {7, static_cast<float>(0.10050378152592121), "2"},
   };
   for (const auto& c : cases) {
     String128 s{};
@@ -488,8 +567,6 @@ TEST(Parameters, ValueToTextFollowsTheSettingMapping) {
     EXPECT_EQ(ToUtf8(s), c.text) << c.id << " " << c.n;
   }
   String128 s{};
-  EXPECT_EQ(inst.controller().getParamStringByValue(rig::kBypass, 1.0, s), kResultFalse);
-  EXPECT_EQ(inst.controller().getParamStringByValue(rig::kPreset, 0.0, s), kResultFalse);
   EXPECT_EQ(inst.controller().getParamStringByValue(17, 0.0, s), kResultFalse);
   EXPECT_EQ(inst.controller().getParamStringByValue(4, 0.5, nullptr), kInvalidArgument);
 }
@@ -525,7 +602,6 @@ TEST(Parameters, SetNormalisedStoresAndRefusesNaNAndUnknownIds) {
   EXPECT_DOUBLE_EQ(inst.controller().getParamNormalized(6), 0.5);
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 6), -30.0);
   EXPECT_EQ(inst.controller().setParamNormalized(17, 0.5), kResultFalse);
-  EXPECT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultFalse);
   EXPECT_EQ(inst.controller().setParamNormalized(rig::kPreset, 0.0), kResultFalse);
   // Out-of-range values land inside the range.
   ASSERT_EQ(inst.controller().setParamNormalized(4, 7.0), kResultOk);
@@ -534,7 +610,30 @@ TEST(Parameters, SetNormalisedStoresAndRefusesNaNAndUnknownIds) {
   EXPECT_DOUBLE_EQ(rig::StateValue(inst.SaveState(), 4), 1.0);
 }
 
-// ---- units and programs ----
+// As a validator checks the bypass: set in the controller, read back, its texts both ways, and
+// the processing follows it.
+TEST(Parameters, BypassIsSetInTheControllerAndReadsBackWithItsTexts) {
+  Instance inst;
+  ASSERT_EQ(inst.Setup(32), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  const auto in = rig::TestSignal<float>(512);
+  for (const double v : {1.0, 0.0}) {
+    ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, v), kResultOk) << v;
+    EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), v);
+    EXPECT_EQ(rig::StateBypass(inst.SaveState()), v > 0.5 ? 1 : 0);
+    String128 text{};
+    ASSERT_EQ(inst.controller().getParamStringByValue(rig::kBypass, v, text), kResultOk);
+    EXPECT_EQ(ToUtf8(text), v > 0.5 ? "on" : "off");
+    ParamValue back = -1;
+    ASSERT_EQ(inst.controller().getParamValueByString(rig::kBypass, text, back), kResultOk);
+    EXPECT_EQ(back, v);
+    Audio<float> a = in, out(512);
+    ASSERT_EQ(rig::Process(inst.processor(), &a, &out, 0, 512), kResultOk);
+    EXPECT_EQ(SameAudio(out, in), v > 0.5) << v;
+  }
+  EXPECT_EQ(inst.controller().setParamNormalized(rig::kBypass, kNaN), kInvalidArgument);
+  inst.component().setActive(0);
+}
 
 TEST(Units, OneRootUnitAndThePresetList) {
   Instance inst;
@@ -566,8 +665,6 @@ TEST(Units, OneRootUnitAndThePresetList) {
   EXPECT_EQ(inst.units().hasProgramPitchNames(pl.id, 0), kNotImplemented);
   EXPECT_EQ(inst.units().setUnitProgramData(0, 0, nullptr), kNotImplemented);
 }
-
-// ---- state ----
 
 TEST(State, FreshInstanceSavesTheDefaultsIn140Bytes) {
   Instance inst;
@@ -636,6 +733,43 @@ TEST(State, BypassFlagRoundTrips) {
   }
 }
 
+// Hosts restore a session and then set processing up: the restored bypass stays.
+TEST(State, ASetUpAfterARestoreKeepsItsBypass) {
+  Instance inst;
+  auto state = inst.SaveState();
+  state[136] = 1;
+  ASSERT_EQ(inst.LoadState(state), kResultOk);
+  ASSERT_EQ(inst.Setup(32), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  EXPECT_EQ(inst.controller().getParamNormalized(rig::kBypass), 1.0);
+  EXPECT_EQ(rig::StateBypass(inst.SaveState()), 1);
+  const auto in = rig::TestSignal<float>(256);
+  Audio<float> a = in, out(256);
+  ASSERT_EQ(rig::Process(inst.processor(), &a, &out, 0, 256), kResultOk);
+  EXPECT_TRUE(SameAudio(out, in));
+  inst.component().setActive(0);
+  // A fresh instance still starts processing.
+  Instance fresh;
+  ASSERT_EQ(fresh.Setup(32), kResultOk);
+  EXPECT_EQ(fresh.controller().getParamNormalized(rig::kBypass), 0.0);
+}
+
+// A stream that hands over part of a state and then reports failure.
+TEST(State, AStreamThatFailsPartWayChangesNothing) {
+  Instance inst;
+  ASSERT_EQ(inst.controller().setParamNormalized(4, 0.5), kResultOk);
+  ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultOk);
+  const auto before = inst.SaveState();
+  auto other = before;
+  for (int i = 0; i < rig::kNumParams; ++i) rig::SetStateValue(other, i, -3.3 + i);
+  other[136] = 0;
+  for (const int32 cut : {0, 36, 100, 136}) {
+    PartStream stream(other, cut);
+    EXPECT_EQ(inst.controller().setState(&stream), kResultFalse) << cut;
+    EXPECT_EQ(inst.SaveState(), before) << cut;
+  }
+}
+
 TEST(State, ComponentStateIsAppliedOnceAndControllerAcceptsIt) {
   Instance inst;
   auto a = inst.SaveState();
@@ -659,8 +793,6 @@ TEST(State, StreamThatRefusesWritesFailsTheSave) {
   EXPECT_EQ(inst.controller().setState(&full), kResultFalse);
   EXPECT_DOUBLE_EQ(inst.controller().getParamNormalized(4), 0.5);
 }
-
-// ---- processing ----
 
 namespace {
 
@@ -802,6 +934,49 @@ TEST(Process, ManyQueuesAreAllDelivered) {
                    (185 % 7) / 7.0);  // k = 185 is the last for id 15
 }
 
+TEST(Process, ChangesApplyInTheHostsQueueOrderHoweverManyQueues) {
+  // More queues than there are parameters, switches flipping the routing back and forth, and a
+  // preset change in the middle that resets everything queued before it.
+  struct Change {
+    ParamID id;
+    double value;
+  };
+  std::vector<Change> order;
+  for (int k = 0; k < 90; ++k) order.push_back({static_cast<ParamID>(k % 17), (k % 9) / 8.0});
+  order.push_back({rig::kPreset, 0.0});
+  for (int k = 0; k < 60; ++k) {
+    const int id = (k * 5) % 17 < 4 ? (k * 5) % 17 : 4 + k % 6;
+    order.push_back({static_cast<ParamID>(id), (k % 5) / 4.0});
+  }
+  order.push_back({6, 0.55});
+  order.push_back({12, 0.6});
+
+  Running all;
+  ParameterChanges changes;
+  for (const Change& c : order) changes.Set(c.id, c.value);
+  auto in = rig::TestSignal<float>(1024);
+  Audio<float> outAll(1024);
+  ASSERT_EQ(rig::Process(all.processor(), &in, &outAll, 0, 1024, &changes), kResultOk);
+
+  // The same changes one queue per call, in the same order.
+  Running single;
+  for (const Change& c : order) {
+    ParameterChanges one;
+    one.Set(c.id, c.value);
+    ASSERT_EQ(rig::Process<float>(single.processor(), nullptr, nullptr, 0, 0, &one), kResultOk);
+  }
+  Audio<float> outSingle(1024);
+  ASSERT_EQ(rig::Process(single.processor(), &in, &outSingle, 0, 1024), kResultOk);
+
+  EXPECT_TRUE(SameAudio(outAll, outSingle));
+  for (ParamID id = 0; id < 17; ++id)
+    EXPECT_EQ(all.controller().getParamNormalized(id), single.controller().getParamNormalized(id))
+        << id;
+  // Queued only before the preset: back at the default. Queued after it: the last value.
+  EXPECT_DOUBLE_EQ(all.controller().getParamNormalized(16), 1.0);
+  EXPECT_DOUBLE_EQ(all.controller().getParamNormalized(6), 0.55);
+}
+
 TEST(Process, FlushWithoutBuffersAndWithZeroChannels) {
   Running r;
   ParameterChanges changes;
@@ -925,4 +1100,104 @@ TEST(Process, StateSaveRestoreAndRandomValuesWhileProcessing) {
   }
   stop = true;
   audio.join();
+}
+
+// ---- recovery and start ----
+
+namespace {
+
+struct BadSample {
+  const char* name;
+  double value;
+  int bits;
+  bool linked;
+};
+
+void PrintTo(const BadSample& b, std::ostream* os) {
+  *os << b.name << (b.bits == 64 ? " 64-bit" : " 32-bit") << (b.linked ? " linked" : "");
+}
+
+class BadInput : public testing::TestWithParam<BadSample> {
+protected:
+  template <class T>
+  void Check() {
+    const BadSample& b = GetParam();
+    constexpr int kFrames = 48000 + 9600, kBad = 4800;
+    Running clean(b.bits), dirty(b.bits);
+    if (b.linked) {
+      for (Running* r : {&clean, &dirty}) {
+        ParameterChanges link;
+        link.Set(1, 1.0);
+        ASSERT_EQ(rig::Process<T>(r->processor(), nullptr, nullptr, 0, 0, &link), kResultOk);
+      }
+    }
+    const auto in = rig::TestSignal<T>(kFrames);
+    Audio<T> bad = in;
+    bad.ch[0][kBad] = static_cast<T>(b.value);  // 1e200 arrives as +Inf in 32 bits
+    const auto ref = RunBlocks(clean, in, 512);
+    const auto out = RunBlocks(dirty, bad, 512);
+    for (int c = 0; c < 2; ++c) {
+      for (int i = kBad + 1; i < kFrames; ++i) {
+        ASSERT_TRUE(std::isfinite(out.ch[c][i])) << "channel " << c << " frame " << i;
+        // Within a second the run matches one that never saw the sample, to 0.01 dB.
+        if (i >= kBad + 48000 && ref.ch[c][i] != 0) {
+          const double db = 20 * std::log10(std::fabs(double(out.ch[c][i]) / ref.ch[c][i]));
+          ASSERT_LT(std::fabs(db), 0.01) << "channel " << c << " frame " << i;
+        }
+      }
+    }
+  }
+};
+
+TEST_P(BadInput, OneSampleNeverStaysInTheDetector) {
+  if (GetParam().bits == 64)
+    Check<double>();
+  else
+    Check<float>();
+}
+
+std::vector<BadSample> BadSamples() {
+  std::vector<BadSample> cases;
+  for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
+           {"NaN", std::nan("")},
+           {"PlusInf", std::numeric_limits<double>::infinity()},
+           {"MinusInf", -std::numeric_limits<double>::infinity()},
+           {"Huge", 1e200}})
+    for (int bits : {32, 64})
+      for (bool linked : {false, true}) cases.push_back({name, value, bits, linked});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, BadInput, testing::ValuesIn(BadSamples()),
+                         [](const testing::TestParamInfo<BadSample>& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.bits == 64 ? "64" : "32") +
+                                  (info.param.linked ? "Linked" : "");
+                         });
+
+}  // namespace
+
+// A compressor at rest applies no reduction: a quiet signal is unchanged from its first sample,
+// in a new instance and after a reset at another rate.
+TEST(Process, QuietSignalPassesUnchangedFromTheFirstSample) {
+  Instance inst;
+  ASSERT_EQ(inst.Setup(64, 48000.0, 512), kResultOk);
+  ASSERT_EQ(inst.component().setActive(1), kResultOk);
+  for (double rate : {48000.0, 96000.0}) {
+    if (rate != 48000.0) {
+      ASSERT_EQ(inst.component().setActive(0), kResultOk);
+      ASSERT_EQ(inst.Setup(64, rate, 512), kResultOk);
+      ASSERT_EQ(inst.component().setActive(1), kResultOk);
+    }
+    Audio<double> in(512), out(512, -3.0);
+    for (int i = 0; i < 512; ++i)
+      for (int c = 0; c < 2; ++c)
+        in.ch[c][i] = 0.1 * std::sin(2 * M_PI * 1000.0 * i / rate + c);  // -20 dBFS
+    ASSERT_EQ(rig::Process(inst.processor(), &in, &out, 0, 512), kResultOk);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR(out.ch[c][i], in.ch[c][i], 1e-12 * std::fabs(in.ch[c][i]))
+            << rate << " channel " << c << " frame " << i;
+  }
+  inst.component().setActive(0);
 }

@@ -30,8 +30,6 @@ protected:
   StereoSignal signal = MakeSignal(8192);
 };
 
-// ---- mapping ----
-
 TEST_F(Compressor, TimesBecomeFactorsWithAttackOnTheReleaseSide) {
   const double attackBefore = plug.gain_smoother_ch1.get_attack_factor();
   SetParam(plug, ParamAttackCh1, 1.0);
@@ -96,8 +94,6 @@ TEST_F(Compressor, IndicesOutsideTheTableChangeNothing) {
   for (int idx : {-1, 17, 1000}) plug.OnParameterChange(idx);
   EXPECT_EQ(RunBlock(plug, signal, 0, 1024).left, RunBlock(twin, signal, 0, 1024).left);
 }
-
-// ---- linked operation ----
 
 TEST_F(Compressor, LinkedALeftSignalAloneTurnsTheRightDownToo) {
   StereoSignal leftLoud = signal;
@@ -187,8 +183,6 @@ TEST_F(Compressor, ChannelTwoSettingsWaitWhileLinkedAndApplyOnRelease) {
   EXPECT_EQ(plug.gain_computer_ch2.get_ratio(), 50.0);
   EXPECT_NE(RunBlock(plug, signal, 2048, 2048).right, RunBlock(twin, signal, 2048, 2048).right);
 }
-
-// ---- resets ----
 
 TEST_F(Compressor, ResetAtTheSameRateTouchesNothing) {
   InspectableCompressor twin;

@@ -88,8 +88,6 @@ TEST(HostValues, ExportedDefaultOfAttackSetsTenMilliseconds) {
   EXPECT_EQ(text, "25");
 }
 
-// ---- state ----
-
 std::vector<uint8_t> StateBytes(const std::vector<double>& values, int32_t bypass) {
   std::vector<uint8_t> bytes = DoublesLE(values);
   ByteChunk flag;
@@ -190,8 +188,6 @@ TEST_F(HostState, NaNInAStateKeepsTheCurrentValue) {
   EXPECT_EQ(plug.GetParamValue(ParamDryWet), 0.0);
 }
 
-// ---- blocks through the adapter ----
-
 class HostBlocks : public HostState {
 protected:
   HostBlock Block32(int n, const ParamChange* changes = nullptr, int nChanges = 0) {
@@ -232,6 +228,18 @@ TEST_F(HostBlocks, BypassAtHalfStillProcessesAndJustAboveCopiesExactly) {
   EXPECT_TRUE(plug.IsBypassed());
   EXPECT_EQ(outL, inL);
   EXPECT_EQ(outR, inR);
+}
+
+TEST_F(HostBlocks, BypassedBlocksMeasureNoReduction) {
+  SetParam(plug, ParamThresholdCh1, -30.0);
+  SetParam(plug, ParamThresholdCh2, -30.0);
+  ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024)));
+  EXPECT_GT(plug.GetGainReductionDb(0), 1.0);
+  EXPECT_GT(plug.GetGainReductionDb(1), 1.0);
+  const ParamChange on{kBypassParamId, 1.0};
+  ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024, &on, 1)));
+  EXPECT_EQ(plug.GetGainReductionDb(0), 0.0);
+  EXPECT_EQ(plug.GetGainReductionDb(1), 0.0);
 }
 
 TEST_F(HostBlocks, BypassLeavesTheGraphWhereItWas) {

@@ -35,11 +35,11 @@ public:
     Reset(rate);
   }
 
-  // A new whole rate restarts every history.
+  // A new whole rate restarts every history; the smoothed gains start at unity.
   void Reset(double rate) {
     r = rate;
     power = {0, 0};
-    smoothed = {0, 0};
+    smoothed = {1, 1};
   }
 
   void Process(const double* inL, const double* inR, double* outL, double* outR, int64_t n) {
@@ -52,6 +52,7 @@ public:
     const double makeup1 = std::pow(10.0, value[MakeupCh1] / 20.0);
     const double makeup2 = std::pow(10.0, (link ? value[MakeupCh1] : value[MakeupCh2]) / 20.0);
     const double dw = value[DryWet];
+    lowestGain = {1.0, 1.0};
 
     for (int64_t j = 0; j < n; ++j) {
       const double L = inL[j], R = inR[j];
@@ -70,12 +71,20 @@ public:
         }
         if (e1) d0 = makeup1 * (g1 * c1);
         if (e2) d1 = makeup2 * (g2 * c2);
+        if (e1 && g1 < lowestGain[0]) lowestGain[0] = g1;
+        if (e2 && g2 < lowestGain[1]) lowestGain[1] = g2;
       }
       const double w1 = ms ? K * (d0 + d1) : d0;
       const double w2 = ms ? K * (d0 - d1) : d1;
       outL[j] = dw * w1 + (1 - dw) * L;
       outR[j] = dw * w2 + (1 - dw) * R;
     }
+  }
+
+  // Gain reduction of the last Process call per processed channel, in dB (0 for none).
+  double ReductionDb(int ch) const {
+    const double g = lowestGain[static_cast<size_t>(ch)];
+    return g < 1.0 ? -20.0 * std::log10(g) : 0.0;
   }
 
   std::array<double, Count> value;
@@ -115,4 +124,5 @@ private:
   double r = 44100.0;
   std::array<double, 2> power{};
   std::array<double, 2> smoothed{};
+  std::array<double, 2> lowestGain{1.0, 1.0};
 };

@@ -1,4 +1,5 @@
-// The plug-in's output against the reference model, sample for sample, in every routing.
+// The plug-in's output and gain-reduction measurement against the reference model, sample for
+// sample, in every routing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -94,6 +95,9 @@ public:
       ASSERT_EQ(actual.right[static_cast<size_t>(i)], expected.right[static_cast<size_t>(i)])
           << "right sample " << position + i;
     }
+    // The measurement follows the same routing: the deepest reduction each channel received.
+    EXPECT_EQ(plug.GetGainReductionDb(0), model.ReductionDb(0)) << "block at " << position;
+    EXPECT_EQ(plug.GetGainReductionDb(1), model.ReductionDb(1)) << "block at " << position;
     position += n;
   }
 
@@ -170,8 +174,6 @@ TEST(RoutingWalk, SameArraysForInputAndOutputInEveryRouting) {
     ASSERT_NO_FATAL_FAILURE(rig.Compare(333, true)) << Name(s);
   }
 }
-
-// ---- identities ----
 
 TEST(Identity, BothChannelsOffLeftRightPassesTheInputExactly) {
   Rig rig;

@@ -47,6 +47,7 @@ ortel_wine_test(Windows.FrameworkSuite framework_tests)
 
 add_executable(plugin_tests
   ${src}/plugin/BehaviourTest.cpp
+  ${src}/plugin/GainReductionTest.cpp
   ${src}/plugin/HostViewTest.cpp
   ${src}/plugin/ParameterTableTest.cpp
   ${src}/plugin/RoutingTest.cpp
@@ -55,6 +56,11 @@ target_link_libraries(plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
 # mingw's pow is not always correctly rounded: a few settings differ from glibc in the last place.
 target_compile_definitions(plugin_tests PRIVATE ORTEL_POW_RELATIVE_TOLERANCE=5e-16)
 ortel_wine_test(Windows.PluginSuite plugin_tests)
+
+# Replaces the global allocation functions, hence a program of its own.
+add_executable(plugin_allocation_tests ${src}/plugin/AllocationTest.cpp)
+target_link_libraries(plugin_allocation_tests PRIVATE ortel_plugin GTest::gtest_main)
+ortel_wine_test(Windows.PluginAllocationSuite plugin_allocation_tests)
 
 ortel_embed_resources(editor_test_resources
   101 PNG ${PROJECT_SOURCE_DIR}/resources/img/Background.png

@@ -81,16 +81,16 @@ Mask Subtract(const Mask& a, const Mask& b) {
   return out;
 }
 
-Layer::Layer(int w, int h) : width_(w), height_(h), px_(static_cast<size_t>(w) * h * 4, 0.0) {}
+Layer::Layer(int w, int h) : mWidth(w), mHeight(h), mPx(static_cast<size_t>(w) * h * 4, 0.0) {}
 
 void Layer::Paint(const Mask& m, const std::function<Rgba(int, int)>& colour, double opacity) {
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) {
+  for (int y = 0; y < mHeight; ++y)
+    for (int x = 0; x < mWidth; ++x) {
       const double cov = m.at(x, y) * opacity;
       if (cov <= 0) continue;
       const Rgba c = colour(x, y);
       const double a = std::clamp(c.a * cov, 0.0, 1.0);
-      double* p = &px_[(static_cast<size_t>(y) * width_ + x) * 4];
+      double* p = &mPx[(static_cast<size_t>(y) * mWidth + x) * 4];
       p[0] = c.r * a + p[0] * (1.0 - a);
       p[1] = c.g * a + p[1] * (1.0 - a);
       p[2] = c.b * a + p[2] * (1.0 - a);
@@ -104,7 +104,7 @@ void Layer::Paint(const Mask& m, const Rgba& colour, double opacity) {
 }
 
 void Layer::Fill(const std::function<Rgba(int, int)>& colour) {
-  Mask full(width_, height_);
+  Mask full(mWidth, mHeight);
   std::fill(full.v.begin(), full.v.end(), 1.0);
   Paint(full, colour);
 }
@@ -114,9 +114,9 @@ static uint8_t To8(double v) {
 }
 
 std::vector<uint8_t> Layer::ToRgba8() const {
-  std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 4);
-  for (size_t i = 0; i < static_cast<size_t>(width_) * height_; ++i) {
-    const double* p = &px_[i * 4];
+  std::vector<uint8_t> out(static_cast<size_t>(mWidth) * mHeight * 4);
+  for (size_t i = 0; i < static_cast<size_t>(mWidth) * mHeight; ++i) {
+    const double* p = &mPx[i * 4];
     const double a = p[3];
     const uint8_t a8 = To8(a);
     if (a8 == 0) {
@@ -132,18 +132,18 @@ std::vector<uint8_t> Layer::ToRgba8() const {
 }
 
 std::vector<uint8_t> Layer::ToRgb8() const {
-  std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 3);
-  for (size_t i = 0; i < static_cast<size_t>(width_) * height_; ++i)
-    for (int c = 0; c < 3; ++c) out[i * 3 + c] = To8(px_[i * 4 + c]);
+  std::vector<uint8_t> out(static_cast<size_t>(mWidth) * mHeight * 3);
+  for (size_t i = 0; i < static_cast<size_t>(mWidth) * mHeight; ++i)
+    for (int c = 0; c < 3; ++c) out[i * 3 + c] = To8(mPx[i * 4 + c]);
   return out;
 }
 
 void Layer::Blit(const Layer& src, int dstY) {
-  for (int y = 0; y < src.height_; ++y)
-    for (int x = 0; x < src.width_ && x < width_; ++x)
+  for (int y = 0; y < src.mHeight; ++y)
+    for (int x = 0; x < src.mWidth && x < mWidth; ++x)
       for (int c = 0; c < 4; ++c)
-        px_[(static_cast<size_t>(y + dstY) * width_ + x) * 4 + c] =
-            src.px_[(static_cast<size_t>(y) * src.width_ + x) * 4 + c];
+        mPx[(static_cast<size_t>(y + dstY) * mWidth + x) * 4 + c] =
+            src.mPx[(static_cast<size_t>(y) * src.mWidth + x) * 4 + c];
 }
 
 }  // namespace make_images

@@ -36,8 +36,8 @@ Mask Subtract(const Mask& a, const Mask& b);  // a * (1 - b)
 class Layer {
 public:
   Layer(int w, int h);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
   // Composites colour(x, y) (straight alpha) with the mask's coverage times opacity over the layer.
   void Paint(const Mask& m, const std::function<Rgba(int x, int y)>& colour, double opacity = 1.0);
   void Paint(const Mask& m, const Rgba& colour, double opacity = 1.0);
@@ -48,8 +48,8 @@ public:
   void Blit(const Layer& src, int dstY);  // copies src into this layer at row dstY
 
 private:
-  int width_, height_;
-  std::vector<double> px_;  // premultiplied r, g, b, a
+  int mWidth, mHeight;
+  std::vector<double> mPx;  // premultiplied r, g, b, a
 };
 
 }  // namespace make_images

@@ -58,24 +58,24 @@ static std::string FindFontFile(const char* family, bool bold) {
   return file;
 }
 
-Font::Font(const char* family, bool bold) : impl_(new Impl) {
+Font::Font(const char* family, bool bold) : mImpl(new Impl) {
   const std::string file = FindFontFile(family, bold);
-  if (FT_Init_FreeType(&impl_->library) != 0 ||
-      FT_New_Face(impl_->library, file.c_str(), 0, &impl_->face) != 0) {
-    if (impl_->library) FT_Done_FreeType(impl_->library);
-    delete impl_;
+  if (FT_Init_FreeType(&mImpl->library) != 0 ||
+      FT_New_Face(mImpl->library, file.c_str(), 0, &mImpl->face) != 0) {
+    if (mImpl->library) FT_Done_FreeType(mImpl->library);
+    delete mImpl;
     throw std::runtime_error("cannot open font " + file);
   }
 }
 
 Font::~Font() {
-  FT_Done_Face(impl_->face);
-  FT_Done_FreeType(impl_->library);
-  delete impl_;
+  FT_Done_Face(mImpl->face);
+  FT_Done_FreeType(mImpl->library);
+  delete mImpl;
 }
 
 double Font::Advance(const std::string& text, double emPx, double xScale) const {
-  FT_Face face = impl_->face;
+  FT_Face face = mImpl->face;
   FT_Set_Char_Size(face, 0, std::lround(emPx * 64.0), 72, 72);
   FT_Set_Transform(face, nullptr, nullptr);
   double pen = 0;
@@ -88,7 +88,7 @@ double Font::Advance(const std::string& text, double emPx, double xScale) const 
 
 Mask Font::Render(int w, int h, const std::string& text, double emPx, double originX, int baselineY,
                   double xScale) const {
-  FT_Face face = impl_->face;
+  FT_Face face = mImpl->face;
   FT_Set_Char_Size(face, 0, std::lround(emPx * 64.0), 72, 72);
   Mask out(w, h);
   double pen = originX;

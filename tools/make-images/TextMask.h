@@ -31,7 +31,7 @@ public:
 
 private:
   struct Impl;
-  Impl* impl_;
+  Impl* mImpl;
 };
 
 }  // namespace make_images

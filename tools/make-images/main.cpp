@@ -1,19 +1,34 @@
-// Draws the editor's bitmaps into the given folder:
-//   ortel-make-images resources/img
-#include <cstdio>
-#include <exception>
+// Draws the editor's bitmaps into the given folder (resources/img in the source tree).
 #include <string>
+#include <vector>
 
 #include "Drawings.h"
 #include "PngWriter.h"
+#include "tools/common/CommandLine.h"
+
+namespace {
+
+const toolcli::Tool kTool = {
+    "ortel-make-images", "usage: ortel-make-images [--] FOLDER\n",
+    "\n"
+    "Draws the editor's four bitmaps (Background.png, KNB02uni43.png, KNB02bi43.png,\n"
+    "Switch.png) into FOLDER, an existing folder.\n"
+    "\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string dir = argv[1];
-  try {
+  return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
+    std::vector<std::string> folders;
+    while (args.Next()) {
+      if (args.IsOption()) args.Unknown();
+      folders.emplace_back(args.Current());
+    }
+    if (folders.size() != 1)
+      throw toolcli::UsageError(folders.empty() ? "no FOLDER given" : "one FOLDER only");
+    const std::string& dir = folders[0];
     using namespace make_images;
     const Layer background = DrawBackground();
     WritePng(dir + "/Background.png", background.Width(), background.Height(), 3,
@@ -24,9 +39,6 @@ int main(int argc, char** argv) {
     WritePng(dir + "/KNB02bi43.png", bi.Width(), bi.Height(), 4, bi.ToRgba8());
     const Layer sw = DrawSwitchStrip();
     WritePng(dir + "/Switch.png", sw.Width(), sw.Height(), 4, sw.ToRgba8());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "make-images: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }

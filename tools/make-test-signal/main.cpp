@@ -6,13 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-test-signal OUTPUT.wav\n");
-    return 2;
-  }
+#include "tools/common/CommandLine.h"
+
+namespace {
+
+const toolcli::Tool kTool = {
+    "make-test-signal", "usage: make-test-signal [--] OUTPUT.wav\n",
+    "\n"
+    "Writes 4 s of a stereo test signal at 48 kHz (24-bit WAV): two tones whose level swells\n"
+    "and falls between -26 and -1 dBFS twice a second.\n"
+    "\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"};
+
+int Write(const char* path) {
   constexpr int kRate = 48000;
   constexpr int kFrames = 4 * kRate;
   std::vector<float> frames(2 * static_cast<size_t>(kFrames));
@@ -29,17 +39,32 @@ int main(int argc, char** argv) {
   info.samplerate = kRate;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* file = sf_open(argv[1], SFM_WRITE, &info);
+  SNDFILE* file = sf_open(path, SFM_WRITE, &info);
   if (!file) {
-    std::fprintf(stderr, "make-test-signal: cannot write %s: %s\n", argv[1], sf_strerror(nullptr));
+    std::fprintf(stderr, "make-test-signal: cannot write %s: %s\n", path, sf_strerror(nullptr));
     return 1;
   }
   const sf_count_t written = sf_writef_float(file, frames.data(), kFrames);
   const bool ok = sf_close(file) == 0 && written == kFrames;
   if (!ok) {
-    std::fprintf(stderr, "make-test-signal: writing %s failed\n", argv[1]);
+    std::fprintf(stderr, "make-test-signal: writing %s failed\n", path);
     return 1;
   }
-  std::printf("wrote %s: 4 s of stereo test signal at %d Hz\n", argv[1], kRate);
+  std::printf("wrote %s: 4 s of stereo test signal at %d Hz\n", path, kRate);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
+    std::vector<std::string> files;
+    while (args.Next()) {
+      if (args.IsOption()) args.Unknown();
+      files.emplace_back(args.Current());
+    }
+    if (files.size() != 1)
+      throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
+    return Write(files[0].c_str());
+  });
 }

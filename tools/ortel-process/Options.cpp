@@ -3,30 +3,29 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* UsageText() {
-  return "usage: ortel-process [options] INPUT OUTPUT\n"
-         "       ortel-process --list\n"
-         "\n"
-         "Runs the OrtelStereoCompressor VST3 module on a stereo WAV, FLAC or AIFF file.\n"
-         "\n"
-         "  --list                 print the plug-in's parameters with ranges, units and defaults\n"
-         "  --set NAME=VALUE       set a parameter by name or index, in its own unit "
-         "(repeatable),\n"
-         "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take "
-         "on/off\n"
-         "  --state-in FILE        start from a saved 140-byte state\n"
-         "  --state-out FILE       save the state after processing\n"
-         "  --block N              samples per process call, 1 to 65536 (default 512)\n"
-         "  --precision 32|64      sample size handed to the plug-in (default 64)\n"
-         "  --bypass               bypass the plug-in (the output equals the input)\n"
-         "  --module PATH          the .vst3 bundle to load (default: ~/.vst3, /usr/lib/vst3, "
-         "...)\n"
-         "  --quiet                no progress bar and no level report\n"
-         "  --help                 this text\n"
-         "\n"
-         "The output format follows the output file's extension (.wav, .flac, .aif/.aiff).\n"
-         "The input file is never overwritten.\n";
-}
+const toolcli::Tool kOrtelProcessTool = {
+    "ortel-process",
+    "usage: ortel-process [options] [--] INPUT OUTPUT\n"
+    "       ortel-process --list\n",
+    "\n"
+    "Runs the OrtelStereoCompressor VST3 module on a stereo WAV, FLAC or AIFF file.\n"
+    "\n"
+    "  --list                 print the plug-in's parameters with ranges, units and defaults\n"
+    "  --set NAME=VALUE       set a parameter by name or index, in its own unit (repeatable),\n"
+    "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take on/off\n"
+    "  --state-in FILE        start from a saved 140-byte state\n"
+    "  --state-out FILE       save the state after processing\n"
+    "  --block N              samples per process call, 1 to 65536 (default 512)\n"
+    "  --precision 32|64      sample size handed to the plug-in (default 64)\n"
+    "  --bypass               bypass the plug-in (the output equals the input)\n"
+    "  --module PATH          the .vst3 bundle to load (default: beside the tool, ~/.vst3,\n"
+    "                         /usr/local/lib/vst3, /usr/lib/vst3, then this build's own)\n"
+    "  --quiet, -q            no progress bar and no level report\n"
+    "  --help, -h             this text\n"
+    "  --version              the version\n"
+    "\n"
+    "The output format follows the output file's extension (.wav, .flac, .aif/.aiff).\n"
+    "The input file is never overwritten.\n"};
 
 namespace {
 
@@ -40,80 +39,50 @@ bool ParseInt(const char* text, int& value) {
 
 }  // namespace
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+Options ParseOptions(toolcli::Args& args) {
   Options o;
   std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        error = a + " needs " + what;
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--list") {
+  while (args.Next()) {
+    const std::string a = args.Current();
+    if (args.Is("--list")) {
       o.list = true;
-    } else if (a == "--bypass") {
+    } else if (args.Is("--bypass")) {
       o.bypass = true;
-    } else if (a == "--quiet" || a == "-q") {
+    } else if (args.Is("--quiet") || args.Is("-q")) {
       o.quiet = true;
-    } else if (a == "--set") {
-      const char* v = value("NAME=VALUE");
-      if (!v) return std::nullopt;
-      if (!std::strchr(v, '=')) {
-        error = std::string("--set takes NAME=VALUE, got \"") + v + "\"";
-        return std::nullopt;
-      }
+    } else if (args.Is("--set")) {
+      const char* v = args.Value("NAME=VALUE");
+      if (!std::strchr(v, '='))
+        throw toolcli::UsageError(std::string("--set takes NAME=VALUE, got \"") + v + "\"");
       o.sets.emplace_back(v);
-    } else if (a == "--state-in") {
-      const char* v = value("a file");
-      if (!v) return std::nullopt;
-      o.stateIn = v;
-    } else if (a == "--state-out") {
-      const char* v = value("a file");
-      if (!v) return std::nullopt;
-      o.stateOut = v;
-    } else if (a == "--module") {
-      const char* v = value("a path");
-      if (!v) return std::nullopt;
-      o.module = v;
-    } else if (a == "--block") {
-      const char* v = value("a number of samples");
-      if (!v) return std::nullopt;
-      if (!ParseInt(v, o.block) || o.block < 1 || o.block > 65536) {
-        error = std::string("--block must be a whole number from 1 to 65536, got \"") + v + "\"";
-        return std::nullopt;
-      }
-    } else if (a == "--precision") {
-      const char* v = value("32 or 64");
-      if (!v) return std::nullopt;
-      if (!ParseInt(v, o.precision) || (o.precision != 32 && o.precision != 64)) {
-        error = std::string("--precision must be 32 or 64, got \"") + v + "\"";
-        return std::nullopt;
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a + " (see --help)";
-      return std::nullopt;
+    } else if (args.Is("--state-in")) {
+      o.stateIn = args.Value("a file");
+    } else if (args.Is("--state-out")) {
+      o.stateOut = args.Value("a file");
+    } else if (args.Is("--module")) {
+      o.module = args.Value("a path");
+    } else if (args.Is("--block")) {
+      const char* v = args.Value("a number of samples");
+      if (!ParseInt(v, o.block) || o.block < 1 || o.block > 65536)
+        throw toolcli::UsageError(
+            std::string("--block must be a whole number from 1 to 65536, got \"") + v + "\"");
+    } else if (args.Is("--precision")) {
+      const char* v = args.Value("32 or 64");
+      if (!ParseInt(v, o.precision) || (o.precision != 32 && o.precision != 64))
+        throw toolcli::UsageError(std::string("--precision must be 32 or 64, got \"") + v + "\"");
+    } else if (args.IsOption()) {
+      args.Unknown();
     } else {
       positional.push_back(a);
     }
   }
-  if (o.help) return o;
   if (o.list) {
-    if (!positional.empty()) {
-      error = "--list takes no files";
-      return std::nullopt;
-    }
+    if (!positional.empty()) throw toolcli::UsageError("--list takes no files");
     return o;
   }
-  if (positional.size() != 2) {
-    error = positional.size() < 2 ? "need an INPUT and an OUTPUT file (see --help)"
-                                  : "too many files given (see --help)";
-    return std::nullopt;
-  }
+  if (positional.size() != 2)
+    throw toolcli::UsageError(positional.size() < 2 ? "need an INPUT and an OUTPUT file"
+                                                    : "too many files given");
   o.input = positional[0];
   o.output = positional[1];
   return o;

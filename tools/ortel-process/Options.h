@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/common/CommandLine.h"
 
 // Command line of ortel-process.
 struct Options {
@@ -16,10 +17,10 @@ struct Options {
   int precision = 64;
   bool bypass = false;
   bool list = false;
-  bool help = false;
   bool quiet = false;
 };
 
-// Parses argv; on failure returns nothing and sets error to a one-line message.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
-const char* UsageText();
+extern const toolcli::Tool kOrtelProcessTool;
+
+// Reads the arguments; throws toolcli::UsageError with a one-line message on a mistake.
+Options ParseOptions(toolcli::Args& args);

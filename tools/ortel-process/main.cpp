@@ -12,21 +12,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Options.h"
+#include "OutputFile.h"
 #include "host/client/Vst3Client.h"
 
 namespace fs = std::filesystem;
 using namespace vst3;
 
 namespace {
-
-constexpr ParamID kBypassId = 1651532147;  // 'bpas'
-constexpr ParamID kParamCount = 17;
-constexpr std::size_t kStateSize = 140;
 
 // A failure with its message for the user and the exit code.
 struct Failure : std::runtime_error {
@@ -57,54 +55,71 @@ std::string Number(double v) {
   return buf;
 }
 
-// ---- finding and loading the module ----
+// A tool run from the build tree it was built in (not an installed copy).
+bool RunsFromItsBuildTree(const fs::path& exe) {
+  std::error_code ec;
+  const fs::path tree = fs::canonical(ORTEL_BUILD_TREE, ec);
+  if (ec) return false;
+  const fs::path relative = exe.lexically_relative(tree);
+  return !relative.empty() && *relative.begin() != "..";
+}
 
-std::string FindModule(const Options& o, const char* argv0) {
+// In the order the README gives: beside an installed tool (its prefix's lib/vst3), the user's
+// and the system's VST3 folders; the build tree's bundle only for a tool run from that tree.
+std::string FindModule(const Options& o) {
   if (!o.module.empty()) return o.module;
   std::vector<fs::path> candidates;
   const char* name = "OrtelStereoCompressor.vst3";
   std::error_code ec;
-  if (fs::exists(ORTEL_BUILD_BUNDLE, ec)) candidates.emplace_back(ORTEL_BUILD_BUNDLE);
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) candidates.push_back(exe.parent_path().parent_path() / "lib" / "vst3" / name);
   if (const char* home = std::getenv("HOME")) candidates.push_back(fs::path(home) / ".vst3" / name);
   candidates.push_back(fs::path("/usr/local/lib/vst3") / name);
   candidates.push_back(fs::path("/usr/lib/vst3") / name);
+  if (!ec && RunsFromItsBuildTree(exe)) candidates.emplace_back(ORTEL_BUILD_BUNDLE);
   for (const auto& c : candidates)
     if (fs::exists(c, ec)) return c.string();
-  (void)argv0;
   throw Failure(
-      "cannot find OrtelStereoCompressor.vst3 in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3; "
-      "install it there or name it with --module");
+      "cannot find OrtelStereoCompressor.vst3 beside the tool, in ~/.vst3, /usr/local/lib/vst3 or "
+      "/usr/lib/vst3; install it there or name it with --module");
 }
 
+// The module and its one instance, which the session takes through the host's sequence.
 struct Plugin {
   vst3client::Module module;
-  vst3client::Instance inst;
-  vst3client::HostApplication app{"ortel-process"};
-  bool initialised = false;
-  bool active = false;
+  vst3client::Session session{"ortel-process"};
 
   explicit Plugin(const std::string& path) {
     std::string error;
     if (!module.Load(path, error)) throw Failure(error);
-    if (!inst.Create(module.Factory(), error)) throw Failure(path + ": " + error);
-    if (inst.component->initialize(&app) != kResultOk)
-      throw Failure(path + ": the plug-in refused to initialise");
-    initialised = true;
+    if (!session.Open(module.Factory(), error)) throw Failure(path + ": " + error);
   }
-  ~Plugin() {
-    if (active) {
-      inst.processor->setProcessing(0);
-      inst.component->setActive(0);
-    }
-    if (initialised) inst.component->terminate();
-    inst.Reset();
-  }
-  IEditController& controller() { return *inst.controller; }
+  IEditController& controller() { return session.Controller(); }
 };
 
-// ---- parameters ----
+// What the module says of itself: the host's own parameters (bypass, program change) are not
+// the plug-in's, and the state is as long as the module writes it.
+bool IsHostParameter(const ParameterInfo& info) {
+  return (info.flags & (ParameterInfo::kIsBypass | ParameterInfo::kIsProgramChange)) != 0;
+}
+
+std::optional<ParamID> BypassId(Plugin& p) {
+  const int32 n = p.controller().getParameterCount();
+  for (int32 i = 0; i < n; ++i) {
+    ParameterInfo info{};
+    if (p.controller().getParameterInfo(i, info) == kResultOk &&
+        (info.flags & ParameterInfo::kIsBypass) != 0)
+      return info.id;
+  }
+  return std::nullopt;
+}
+
+std::size_t StateSize(Plugin& p) {
+  vst3client::MemoryStream s;
+  if (p.controller().getState(&s) != kResultOk)
+    throw Failure("the plug-in could not save its state");
+  return s.Bytes().size();
+}
 
 struct ParamDesc {
   ParamID id;
@@ -118,7 +133,7 @@ std::vector<ParamDesc> Describe(Plugin& p) {
   const int32 n = p.controller().getParameterCount();
   for (int32 i = 0; i < n; ++i) {
     ParameterInfo info{};
-    if (p.controller().getParameterInfo(i, info) != kResultOk || info.id >= kParamCount) continue;
+    if (p.controller().getParameterInfo(i, info) != kResultOk || IsHostParameter(info)) continue;
     ParamDesc d;
     d.id = info.id;
     d.name = vst3client::ToUtf8(info.title);
@@ -189,8 +204,6 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
                   2);
   return {found->id, p.controller().plainParamToNormalized(found->id, v)};
 }
-
-// ---- files ----
 
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -282,8 +295,6 @@ struct SndFile {
   }
 };
 
-// ---- processing ----
-
 template <class T>
 void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet,
                  Levels& inLv, Levels& outLv) {
@@ -323,8 +334,7 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     d.numOutputs = 1;
     d.inputs = &inBus;
     d.outputs = &outBus;
-    if (p.inst.processor->process(d) != kResultOk)
-      throw Failure("the plug-in failed to process a block");
+    if (p.session.Process(d) != kResultOk) throw Failure("the plug-in failed to process a block");
     for (sf_count_t i = 0; i < n; ++i) {
       interleaved[static_cast<std::size_t>(2 * i)] = op[0][i];
       interleaved[static_cast<std::size_t>(2 * i + 1)] = op[1][i];
@@ -345,17 +355,9 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
 }
 
-int Run(int argc, char** argv) {
-  std::string error;
-  const auto parsed = ParseOptions(argc, argv, error);
-  if (!parsed) throw Failure(error, 2);
-  const Options& o = *parsed;
-  if (o.help) {
-    std::fputs(UsageText(), stdout);
-    return 0;
-  }
-
-  const std::string modulePath = FindModule(o, argv[0]);
+int Run(toolcli::Args& args) {
+  const Options o = ParseOptions(args);
+  const std::string modulePath = FindModule(o);
   if (o.list) {
     Plugin p(modulePath);
     List(p);
@@ -372,13 +374,7 @@ int Run(int argc, char** argv) {
   if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
     throw Failure("--state-out " + Quoted(o.stateOut) + " names an audio file of this run", 2);
   std::vector<uint8_t> stateIn;
-  if (!o.stateIn.empty()) {
-    stateIn = ReadFileBytes(o.stateIn);
-    if (stateIn.size() != kStateSize)
-      throw Failure(
-          o.stateIn + " holds " + std::to_string(stateIn.size()) + " bytes; a saved state has 140",
-          2);
-  }
+  if (!o.stateIn.empty()) stateIn = ReadFileBytes(o.stateIn);
 
   SF_INFO inInfo{};
   SndFile in;
@@ -392,75 +388,72 @@ int Run(int argc, char** argv) {
   const int outFormat = OutputFormat(o.output, inInfo.format);
 
   Plugin p(modulePath);
+  if (!stateIn.empty() && stateIn.size() != StateSize(p))
+    throw Failure(o.stateIn + " holds " + std::to_string(stateIn.size()) +
+                      " bytes; a saved state has " + std::to_string(StateSize(p)),
+                  2);
   const auto params = Describe(p);
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
+  std::optional<ParamID> bypassId;
+  if (o.bypass && !(bypassId = BypassId(p))) throw Failure("the plug-in has no bypass parameter");
 
   ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
                      static_cast<double>(inInfo.samplerate)};
-  if (p.inst.processor->setupProcessing(setup) != kResultOk)
-    throw Failure("the plug-in refused the set-up: " + std::to_string(inInfo.samplerate) + " Hz, " +
+  std::string error;
+  if (!p.session.Start(setup, error))
+    throw Failure(error + ": " + std::to_string(inInfo.samplerate) + " Hz, " +
                   std::to_string(o.precision) + "-bit, blocks of " + std::to_string(o.block));
-  // The state goes in after the set-up, which would clear a restored bypass.
+  // The saved state first, the settings on top of it.
   if (!stateIn.empty()) {
     vst3client::MemoryStream s(stateIn);
-    if (p.inst.component->setState(&s) != kResultOk)
+    if (p.session.Plugin().component->setState(&s) != kResultOk)
       throw Failure("the plug-in refused the state in " + o.stateIn);
   }
   // Settings reach the plug-in the way host automation does: in a block of no samples.
   vst3client::ParameterChanges changes;
   for (const auto& s : settings) changes.Set(s.id, s.normalized);
-  if (o.bypass) changes.Set(kBypassId, 1.0);
+  if (bypassId) changes.Set(*bypassId, 1.0);
   if (changes.getParameterCount() > 0) {
     ProcessData flush{};
     flush.processMode = kOffline;
     flush.symbolicSampleSize = setup.symbolicSampleSize;
     flush.inputParameterChanges = &changes;
-    if (p.inst.processor->process(flush) != kResultOk)
-      throw Failure("the plug-in refused the settings");
+    if (p.session.Process(flush) != kResultOk) throw Failure("the plug-in refused the settings");
   }
-  p.inst.component->setActive(1);
-  p.inst.processor->setProcessing(1);
-  p.active = true;
 
-  // Written beside the output and renamed at the end, so a failed run leaves no half file.
-  const std::string partial = o.output + ".part" + std::to_string(getpid());
+  // Both outputs are complete before either replaces an old file.
+  OutputFile audio(o.output);
   SF_INFO outInfo{};
   outInfo.channels = 2;
   outInfo.samplerate = inInfo.samplerate;
   outInfo.format = outFormat;
   SndFile out;
-  out.f = sf_open(partial.c_str(), SFM_WRITE, &outInfo);
+  out.f = sf_open_fd(audio.Fd(), SFM_WRITE, &outInfo, SF_FALSE);
   if (!out.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
   sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
   Levels inLv, outLv;
-  try {
-    if (o.precision == 64)
-      ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
-    else
-      ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
-    sf_close(out.f);
-    out.f = nullptr;
-    fs::rename(partial, o.output);
-  } catch (...) {
-    if (out.f) {
-      sf_close(out.f);
-      out.f = nullptr;
-    }
-    fs::remove(partial, ec);
-    throw;
-  }
+  if (o.precision == 64)
+    ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
+  else
+    ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
+  const int closed = sf_close(out.f);
+  out.f = nullptr;
+  if (closed != 0) throw Failure("cannot write " + o.output + ": " + sf_error_number(closed));
+  audio.Close();
 
+  std::optional<OutputFile> state;
   if (!o.stateOut.empty()) {
     vst3client::MemoryStream s;
-    if (p.inst.controller->getState(&s) != kResultOk)
+    if (p.controller().getState(&s) != kResultOk)
       throw Failure("the plug-in could not save its state");
-    std::ofstream f(o.stateOut, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(s.Bytes().data()),
-            static_cast<std::streamsize>(s.Bytes().size()));
-    if (!f) throw Failure("cannot write " + o.stateOut);
+    state.emplace(o.stateOut);
+    state->Write(s.Bytes().data(), s.Bytes().size());
+    state->Close();
   }
+  audio.Commit();
+  if (state) state->Commit();
 
   if (!o.quiet) {
     std::printf("module: %s\n", modulePath.c_str());
@@ -478,13 +471,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "ortel-process: %s\n", f.what());
-    return f.code;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "ortel-process: %s\n", e.what());
-    return 1;
-  }
+  return toolcli::Run(kOrtelProcessTool, argc, argv, [](toolcli::Args& args) {
+    try {
+      return Run(args);
+    } catch (const Failure& f) {
+      std::fprintf(stderr, "ortel-process: %s\n", f.what());
+      return f.code;
+    }
+  });
 }

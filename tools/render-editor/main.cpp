@@ -1,14 +1,15 @@
-// Draws the compressor's editor offscreen and saves it as a PNG:
-//   ortel-render-editor [--state <140-byte state file>] <output.png>
-// Without a state the editor shows a fresh instance's defaults.
+// Draws the compressor's editor offscreen and saves it as a PNG. Without a state the editor shows
+// a fresh instance's defaults.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/PngWriter.h"
 #include "plugin/OrtelStereoCompressor.h"
+#include "tools/common/CommandLine.h"
 
 namespace {
 
@@ -25,58 +26,65 @@ private:
   std::FILE* mFile;
 };
 
-int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--state <state file>] <output.png>\n", self);
-  return 2;
+const toolcli::Tool kTool = {
+    "ortel-render-editor", "usage: ortel-render-editor [--state FILE] [--] OUTPUT.png\n",
+    "\n"
+    "Draws the OrtelStereoCompressor editor offscreen and saves it as a PNG picture.\n"
+    "\n"
+    "  --state FILE           show the values of a saved 140-byte state (default: a fresh\n"
+    "                         instance's)\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"};
+
+int Render(const std::string& statePath, const std::string& outPath) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  if (!statePath.empty()) {
+    std::FILE* f = std::fopen(statePath.c_str(), "rb");
+    if (!f) {
+      std::fprintf(stderr, "ortel-render-editor: cannot open %s\n", statePath.c_str());
+      return 1;
+    }
+    FileSource source(f);
+    const bool loaded = plug.LoadState(source);
+    std::fclose(f);
+    if (!loaded) {
+      std::fprintf(stderr, "ortel-render-editor: %s is not a whole state\n", statePath.c_str());
+      return 1;
+    }
+  }
+  IGraphics* editor = GetEditor(plug);
+  if (!editor) {
+    std::fprintf(stderr, "ortel-render-editor: the plug-in has no editor\n");
+    return 1;
+  }
+  for (const std::string& e : editor->LoadErrors())
+    std::fprintf(stderr, "ortel-render-editor: %s\n", e.c_str());
+  editor->DrawAll();
+  if (!WritePng(editor->GetCanvas(), outPath)) {
+    std::fprintf(stderr, "ortel-render-editor: cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  plug.Terminate();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string statePath, outPath;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc)
-      statePath = argv[++i];
-    else if (outPath.empty() && argv[i][0] != '-')
-      outPath = argv[i];
-    else
-      return Usage(argv[0]);
-  }
-  if (outPath.empty()) return Usage(argv[0]);
-
-  try {
-    OrtelStereoCompressor plug;
-    plug.Initialize();
-    if (!statePath.empty()) {
-      std::FILE* f = std::fopen(statePath.c_str(), "rb");
-      if (!f) {
-        std::fprintf(stderr, "render-editor: cannot open %s\n", statePath.c_str());
-        return 1;
-      }
-      FileSource source(f);
-      const bool loaded = plug.LoadState(source);
-      std::fclose(f);
-      if (!loaded) {
-        std::fprintf(stderr, "render-editor: %s is not a whole state\n", statePath.c_str());
-        return 1;
-      }
+  return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
+    std::string statePath;
+    std::vector<std::string> files;
+    while (args.Next()) {
+      if (args.Is("--state"))
+        statePath = args.Value("a state file");
+      else if (args.IsOption())
+        args.Unknown();
+      else
+        files.emplace_back(args.Current());
     }
-    IGraphics* editor = GetEditor(plug);
-    if (!editor) {
-      std::fprintf(stderr, "render-editor: the plug-in has no editor\n");
-      return 1;
-    }
-    for (const std::string& e : editor->LoadErrors())
-      std::fprintf(stderr, "render-editor: %s\n", e.c_str());
-    editor->DrawAll();
-    if (!WritePng(editor->GetCanvas(), outPath)) {
-      std::fprintf(stderr, "render-editor: cannot write %s\n", outPath.c_str());
-      return 1;
-    }
-    plug.Terminate();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "render-editor: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    if (files.size() != 1)
+      throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
+    return Render(statePath, files[0]);
+  });
 }

@@ -1,0 +1,62 @@
+#include "tools/common/CommandLine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef ORTEL_VERSION
+#error "ORTEL_VERSION must name the project's version"
+#endif
+
+namespace toolcli {
+
+bool Args::Next() {
+  while (++mIndex < mArgc) {
+    if (!mOptionsEnded && std::strcmp(Current(), "--") == 0) {
+      mOptionsEnded = true;
+      continue;
+    }
+    if (Is("--help") || Is("-h")) {
+      std::fputs(mTool.usage, stdout);
+      std::fputs(mTool.help, stdout);
+      throw Finished{0};
+    }
+    if (Is("--version")) {
+      std::printf("%s (OrtelStereoCompressor) %s\n", mTool.name, ORTEL_VERSION);
+      throw Finished{0};
+    }
+    return true;
+  }
+  return false;
+}
+
+bool Args::IsOption() const {
+  const char* a = Current();
+  return !mOptionsEnded && a[0] == '-' && a[1] != '\0';
+}
+
+bool Args::Is(const char* name) const {
+  return IsOption() && std::strcmp(Current(), name) == 0;
+}
+
+const char* Args::Value(const char* what) {
+  const std::string option = Current();
+  if (mIndex + 1 >= mArgc) throw UsageError(option + " needs " + what);
+  return mArgv[++mIndex];
+}
+
+void Args::Unknown() const {
+  throw UsageError(std::string("unknown option ") + Current());
+}
+
+int ReportUsageError(const Tool& tool, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n%s(see %s --help)\n", tool.name, message.c_str(), tool.usage,
+               tool.name);
+  return 2;
+}
+
+int ReportFailure(const Tool& tool, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", tool.name, message.c_str());
+  return 1;
+}
+
+}  // namespace toolcli
