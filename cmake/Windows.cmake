@@ -5,9 +5,9 @@ enable_language(RC)
 # The module and the test programs carry their C++ runtime, libgcc and winpthread inside: a
 # Windows host looks for DLLs beside its own executable, never beside the plug-in.
 add_link_options(-static -static-libgcc -static-libstdc++)
-# Windows 7 and later, Unicode Win32 calls.
+# Windows 7 and later, Unicode Win32 calls; M_PI and friends as glibc offers them.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX
-                        WIN32_LEAN_AND_MEAN)
+                        WIN32_LEAN_AND_MEAN _USE_MATH_DEFINES)
 
 # Boost's smart pointers are header-only: Debian's headers serve, seen through a folder that holds
 # nothing else, so the mingw compiler never meets the build machine's C headers.

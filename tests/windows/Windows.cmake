@@ -84,6 +84,17 @@ add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp)
 target_link_libraries(editor_plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
 ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests)
 
+# The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory), driven through
+# our own declarations: the host-side suite the Linux build runs, less its Linux-only cases.
+add_executable(ortel-vst3-abi-test ${src}/host/vst3_abi_test.cpp ${src}/host/Vst3Rig.cpp)
+target_link_libraries(ortel-vst3-abi-test PRIVATE ortel_vst3_client GTest::gtest_main)
+target_compile_definitions(ortel-vst3-abi-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
+add_dependencies(ortel-vst3-abi-test OrtelStereoCompressor)
+# ModuleEntry/ModuleExit exist only in the Linux module; the import/export test below covers
+# what the Windows one exports.
+ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
+  --gtest_filter=-Module.ExportsTheLinuxAndWindowsEntryPoints)
+
 # The module file itself: what it imports and exports.
 add_test(NAME Windows.ModuleImportsAndExports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_MODULE_FILE}
