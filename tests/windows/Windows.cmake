@@ -95,6 +95,16 @@ add_dependencies(ortel-vst3-abi-test OrtelStereoCompressor)
 ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
   --gtest_filter=-Module.ExportsTheLinuxAndWindowsEntryPoints)
 
+# Its output against the Linux module's, from the reference the debug preset's tests write.
+set(ORTEL_LINUX_REFERENCE_DIR "" CACHE PATH "Where the Linux debug build's tests wrote module-reference/")
+add_executable(ortel-module-output-test ${CMAKE_CURRENT_LIST_DIR}/module_output_test.cpp)
+target_link_libraries(ortel-module-output-test PRIVATE ortel_vst3_client GTest::gtest_main)
+target_compile_definitions(ortel-module-output-test PRIVATE
+  ORTEL_MODULE_FILE="${ORTEL_MODULE_FILE}" ORTEL_BUNDLE_DIR="${ORTEL_BUNDLE_DIR}"
+  ORTEL_REFERENCE_FILE="${ORTEL_LINUX_REFERENCE_DIR}/reference.bin")
+add_dependencies(ortel-module-output-test OrtelStereoCompressor)
+ortel_wine_test(Windows.ModuleOutputMatchesLinux ortel-module-output-test)
+
 # The module file itself: what it imports and exports.
 add_test(NAME Windows.ModuleImportsAndExports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_MODULE_FILE}
