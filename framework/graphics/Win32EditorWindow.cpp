@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "framework/graphics/IGraphics.h"
@@ -77,7 +76,9 @@ struct Win32EditorWindow::Impl {
     return RegisterClassExW(&wc) != 0;
   }
 
-  void Paint(HDC dc, const RECT& area) {
+  // The whole canvas each time: the paint DC clips it to what needs painting, and a source
+  // rectangle inside a top-down DIB is read from the wrong rows by some GDI implementations.
+  void Paint(HDC dc) {
     const Canvas& canvas = graphics.GetCanvas();
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -86,11 +87,7 @@ struct Win32EditorWindow::Impl {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const int left = std::max<int>(0, area.left), top = std::max<int>(0, area.top);
-    const int right = std::min<int>(canvas.Width(), area.right);
-    const int bottom = std::min<int>(canvas.Height(), area.bottom);
-    if (right <= left || bottom <= top) return;
-    StretchDIBits(dc, left, top, right - left, bottom - top, left, top, right - left, bottom - top,
+    StretchDIBits(dc, 0, 0, canvas.Width(), canvas.Height(), 0, 0, canvas.Width(), canvas.Height(),
                   canvas.Pixels().data(), &info, DIB_RGB_COLORS, SRCCOPY);
   }
 
@@ -120,10 +117,14 @@ struct Win32EditorWindow::Impl {
         PAINTSTRUCT ps;
         // Shows the canvas as it is; the timer and the input draw into it.
         HDC dc = BeginPaint(hwnd, &ps);
-        Paint(dc, ps.rcPaint);
+        Paint(dc);
         EndPaint(hwnd, &ps);
         return true;
       }
+      case WM_PRINTCLIENT:
+        // Hosts' thumbnails and PrintWindow.
+        Paint(reinterpret_cast<HDC>(wp));
+        return true;
       case WM_ERASEBKGND:
         *result = 1;  // the paint covers every pixel
         return true;

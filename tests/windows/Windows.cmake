@@ -95,6 +95,18 @@ add_dependencies(ortel-vst3-abi-test OrtelStereoCompressor)
 ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
   --gtest_filter=-Module.ExportsTheLinuxAndWindowsEntryPoints)
 
+# Its editor in a host window on an X server of its own.
+find_program(ORTEL_XVFB_RUN xvfb-run REQUIRED)
+add_executable(ortel-editor-window-test ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp
+               ${src}/host/Vst3Rig.cpp)
+target_link_libraries(ortel-editor-window-test PRIVATE ortel_plugin ortel_vst3_client user32 gdi32
+                      GTest::gtest_main)
+target_compile_definitions(ortel-editor-window-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
+add_dependencies(ortel-editor-window-test OrtelStereoCompressor)
+# 24-bit colour, so that the pixels read back are the ones drawn.
+ortel_wine_test(Windows.EditorInHostWindow ${ORTEL_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ortel-editor-window-test>)
+
 # Its output against the Linux module's, from the reference the debug preset's tests write.
 set(ORTEL_LINUX_REFERENCE_DIR "" CACHE PATH "Where the Linux debug build's tests wrote module-reference/")
 add_executable(ortel-module-output-test ${CMAKE_CURRENT_LIST_DIR}/module_output_test.cpp)
