@@ -86,7 +86,8 @@ ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests)
 
 # The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory), driven through
 # our own declarations: the host-side suite the Linux build runs, less its Linux-only cases.
-add_executable(ortel-vst3-abi-test ${src}/host/vst3_abi_test.cpp ${src}/host/Vst3Rig.cpp)
+add_executable(ortel-vst3-abi-test ${src}/host/vst3_abi_test.cpp ${src}/host/Vst3Rig.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/abi_platform_test.cpp)
 target_link_libraries(ortel-vst3-abi-test PRIVATE ortel_vst3_client GTest::gtest_main)
 target_compile_definitions(ortel-vst3-abi-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
 add_dependencies(ortel-vst3-abi-test OrtelStereoCompressor)

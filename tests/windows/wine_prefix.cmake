@@ -25,6 +25,13 @@ if(ACTION STREQUAL "start")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "wineboot --init failed (${rc})")
   endif()
+  # A crashing test prints its backtrace and ends; no crash dialog waits for a click.
+  execute_process(COMMAND ${WINE} reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog
+                          /t REG_DWORD /d 0 /f
+                  RESULT_VARIABLE rc OUTPUT_FILE ${log} ERROR_FILE ${log})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "setting up the prefix's registry failed (${rc})")
+  endif()
 elseif(ACTION STREQUAL "stop")
   execute_process(COMMAND ${WINESERVER} -k OUTPUT_FILE ${log} ERROR_FILE ${log})
   execute_process(COMMAND ${WINESERVER} -w OUTPUT_FILE ${log} ERROR_FILE ${log})
