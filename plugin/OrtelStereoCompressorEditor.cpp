@@ -4,6 +4,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IKnobMultiControl.h"
 #include "framework/graphics/ISwitchControl.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/IKnobMultiControlText.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "plugin/PluginConfig.h"
@@ -73,6 +74,7 @@ void OrtelStereoCompressor::BuildEditor() {
   editor->AddControl(new ISwitchControl(this, 25, 121, ParamLinkChannels, toggle));
   editor->AddControl(new ISwitchControl(this, 94, 36, ParamEnableCh1, toggle));
   editor->AddControl(new ISwitchControl(this, 94, 121, ParamEnableCh2, toggle));
+  editor->AddControl(new GainReductionMeter(this));
 
   AttachEditor(*this, std::move(editor));
 }

@@ -11,6 +11,8 @@ struct FramedBitmap {
   int32_t height = 0;  // of the whole strip
   int32_t frames = 1;
   bool framesHorizontal = false;
+  // The same strip drawn at twice the size, for high-density screens; null when there is none.
+  const Image* image2x = nullptr;
 
   int32_t FrameWidth() const { return framesHorizontal && frames > 0 ? width / frames : width; }
   int32_t FrameHeight() const { return !framesHorizontal && frames > 0 ? height / frames : height; }

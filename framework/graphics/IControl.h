@@ -30,6 +30,10 @@ public:
   virtual void HandleDoubleClick(int x, int y, const MouseMods& mods);
   virtual void HandleWheel(int x, int y, const MouseMods& mods, int notches);
 
+  // Once per editor tick, before the redraw: a control that shows something besides its
+  // parameter (a meter, say) reads it here and requests its redraw when that changed.
+  virtual void Animate() {}
+
   // Draws the control onto its surface's canvas; true on success.
   virtual bool Render(IGraphics& graphics) = 0;
 

@@ -5,8 +5,25 @@
 #include "framework/graphics/IBitmapControl.h"
 #include "framework/graphics/TextRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 IGraphics::IGraphics(IPlugBase& plug, int width, int height)
-    : mPlug(plug), mCanvas(width, height) {}
+    : mPlug(plug), mWidth(width), mHeight(height), mCanvas(width, height) {}
+
+void IGraphics::SetScale(double scale) {
+  if (!(scale >= 1.0)) scale = 1.0;  // NaN too
+  scale = std::min(scale, kMaxScale);
+  if (scale == mScale) return;
+  mScale = scale;
+  mCanvas = Canvas(static_cast<int>(std::lround(mWidth * scale)),
+                   static_cast<int>(std::lround(mHeight * scale)));
+  mPending = Rect{0, 0, mWidth, mHeight};
+}
+
+int IGraphics::ToEditor(int devicePixel) const {
+  return mScale == 1.0 ? devicePixel : static_cast<int>(std::floor(devicePixel / mScale));
+}
 
 IGraphics::~IGraphics() = default;
 
@@ -17,7 +34,12 @@ FramedBitmap IGraphics::LoadFramedBitmap(int id, const char* name, int frames) {
     mLoadErrors.push_back(error);
     return FramedBitmap{nullptr, 0, 0, frames, false};
   }
-  return FramedBitmap{image, image->Width(), image->Height(), frames, false};
+  // The 2x strip is optional: without it high-density screens get the 1x strip resampled.
+  const Image* image2x = LoadResourceImage(id + kHighDensityIdOffset, name, nullptr);
+  if (image2x &&
+      (image2x->Width() != 2 * image->Width() || image2x->Height() != 2 * image->Height()))
+    image2x = nullptr;
+  return FramedBitmap{image, image->Width(), image->Height(), frames, false, image2x};
 }
 
 void IGraphics::SetBackground(int id, const char* name) {
@@ -29,7 +51,7 @@ void IGraphics::SetBackground(int id, const char* name) {
   else
     mControls.insert(mControls.begin(), std::move(background));
   mHasBackground = true;
-  mPending = mCanvas.Bounds();
+  mPending = Rect{0, 0, mWidth, mHeight};
 }
 
 IControl* IGraphics::AddControl(IControl* control) {
@@ -52,42 +74,52 @@ void IGraphics::RefreshFromParams() {
 
 bool IGraphics::DrawBitmapFrame(const FramedBitmap& bitmap, const Rect& rect, int frame,
                                 const Blend& blend) {
-  return ::DrawBitmapFrame(mCanvas, bitmap, rect, frame, blend);
+  return DrawBitmapFrameScaled(mCanvas, bitmap, rect, frame, blend, mScale);
 }
 
 bool IGraphics::DrawTextInRect(const TextStyle& style, const char* text, const Rect& rect) {
   if (!text) return false;
-  return TextRenderer::Instance().Draw(mCanvas, style, text, rect, style.textColour, rect.top);
+  if (mScale == 1.0)
+    return TextRenderer::Instance().Draw(mCanvas, style, text, rect, style.textColour, rect.top);
+  TextStyle scaled = style;
+  scaled.size = static_cast<int32_t>(std::lround(style.size * mScale));
+  const Rect device = ScaledRect(rect, mScale);
+  return TextRenderer::Instance().Draw(mCanvas, scaled, text, device, style.textColour, device.top);
 }
 
 bool IGraphics::FillRect(const Colour& colour, const Rect& rect) {
-  mCanvas.Fill(rect, colour);
+  mCanvas.Fill(mScale == 1.0 ? rect : ScaledRect(rect, mScale), colour);
   return true;
 }
 
 void IGraphics::RedrawRegion(const Rect& region) {
-  mCanvas.SetClip(region);
+  mCanvas.SetClip(CoveringRect(region, mScale));
+  // Between whole scales a device pixel on the region's edge may also belong to a neighbour.
+  const Rect reach = mScale == std::floor(mScale) ? region : region.Grown(1, 1);
   for (const auto& c : mControls)
-    if (c->DrawBounds().Intersects(region)) c->Render(*this);
-  if (mEntry.IsOpen() && mEntry.Area().Intersects(region)) RenderValueEntry();
+    if (c->DrawBounds().Intersects(reach)) c->Render(*this);
+  if (mEntry.IsOpen() && mEntry.Area().Intersects(reach)) RenderValueEntry();
   mCanvas.ResetClip();
 }
 
 Rect IGraphics::Tick() {
   // A control greyed meanwhile (say by automation of a link switch) takes no more typing.
   if (mEntry.IsOpen() && mEntry.Control()->IsGrayed()) CloseValueEntry();
-  Rect region = mPending.Intersection(mCanvas.Bounds());
+  const Rect bounds{0, 0, mWidth, mHeight};
+  Rect region = mPending.Intersection(bounds);
   mPending = Rect{};
+  for (const auto& c : mControls) c->Animate();
   for (const auto& c : mControls)
-    if (c->TakeDirty()) region = region.Union(c->DrawBounds().Intersection(mCanvas.Bounds()));
-  if (region.HasArea()) RedrawRegion(region);
-  return region;
+    if (c->TakeDirty()) region = region.Union(c->DrawBounds().Intersection(bounds));
+  if (!region.HasArea()) return Rect{};
+  RedrawRegion(region);
+  return CoveringRect(region, mScale).Intersection(mCanvas.Bounds());
 }
 
 void IGraphics::DrawAll() {
   for (const auto& c : mControls) c->TakeDirty();
   mPending = Rect{};
-  RedrawRegion(mCanvas.Bounds());
+  RedrawRegion(Rect{0, 0, mWidth, mHeight});
 }
 
 int IGraphics::ControlAt(int x, int y) const {
@@ -107,6 +139,9 @@ void IGraphics::EndGesture(int paramIdx) {
 }
 
 void IGraphics::OnMouseDown(int x, int y, const MouseMods& mods) {
+  const int deviceX = x, deviceY = y;
+  x = ToEditor(x);
+  y = ToEditor(y);
   if (mEntry.IsOpen()) {
     if (mEntry.Area().Contains(x, y)) return;  // a click inside the field stays there
     CloseValueEntry();
@@ -116,7 +151,7 @@ void IGraphics::OnMouseDown(int x, int y, const MouseMods& mods) {
   if (idx < 0) return;
   IControl* c = GetControl(idx);
   const int param = c->ParamIdx();
-  if (mods.right && param >= 0 && mPlug.PopupHostContextMenu(param, x, y)) return;
+  if (mods.right && param >= 0 && mPlug.PopupHostContextMenu(param, deviceX, deviceY)) return;
   mCaptured = c;
   mCapturedParam = param;
   mLastX = x;
@@ -126,6 +161,8 @@ void IGraphics::OnMouseDown(int x, int y, const MouseMods& mods) {
 }
 
 void IGraphics::OnMouseDrag(int x, int y, const MouseMods& mods) {
+  x = ToEditor(x);
+  y = ToEditor(y);
   if (!mCaptured) return;
   const int dx = x - mLastX, dy = y - mLastY;
   if (dx == 0 && dy == 0) return;
@@ -135,6 +172,8 @@ void IGraphics::OnMouseDrag(int x, int y, const MouseMods& mods) {
 }
 
 void IGraphics::OnMouseUp(int x, int y, const MouseMods& mods) {
+  x = ToEditor(x);
+  y = ToEditor(y);
   if (!mCaptured) return;
   IControl* c = mCaptured;
   const int param = mCapturedParam;
@@ -145,6 +184,8 @@ void IGraphics::OnMouseUp(int x, int y, const MouseMods& mods) {
 }
 
 void IGraphics::OnMouseDoubleClick(int x, int y, const MouseMods& mods) {
+  x = ToEditor(x);
+  y = ToEditor(y);
   if (mEntry.IsOpen()) {
     if (mEntry.Area().Contains(x, y)) return;
     CloseValueEntry();
@@ -162,6 +203,8 @@ void IGraphics::OnMouseDoubleClick(int x, int y, const MouseMods& mods) {
 }
 
 void IGraphics::OnMouseWheel(int x, int y, const MouseMods& mods, int notches) {
+  x = ToEditor(x);
+  y = ToEditor(y);
   if (mEntry.IsOpen()) {
     CloseValueEntry();
     return;
@@ -237,8 +280,11 @@ void IGraphics::ApplyValueEntry() {
 }
 
 void IGraphics::RenderValueEntry() {
-  const Rect area = mEntry.Area();
-  const TextStyle& style = mEntry.Style();
+  const Rect area = ScaledRect(mEntry.Area(), mScale);
+  TextStyle style = mEntry.Style();
+  style.size = static_cast<int32_t>(std::lround(style.size * mScale));
+  const int pad = static_cast<int>(std::lround(2 * mScale));
+  const int caret = std::max(1, static_cast<int>(std::lround(mScale)));
   const Rect saved = mCanvas.Clip();
   mCanvas.SetClip(saved.Intersection(area));
   mCanvas.Fill(area, style.entryBackgroundColour);
@@ -246,11 +292,11 @@ void IGraphics::RenderValueEntry() {
   TextRenderer::Metrics m;
   if (text.Measure(style, mEntry.Text(), &m)) {
     const int top = area.top + (area.Height() - m.height) / 2;
-    int left = area.left + 2;
+    int left = area.left + pad;
     if (style.alignment == TextStyle::kCentre)
       left = area.left + (area.Width() - m.width) / 2;
     else if (style.alignment == TextStyle::kRight)
-      left = area.right - 2 - m.width;
+      left = area.right - pad - m.width;
     const Rect line{left, top, left + m.width, top + m.height};
     Colour ink = style.entryTextColour;
     if (mEntry.AllSelected() && !mEntry.Text().empty()) {
@@ -261,7 +307,8 @@ void IGraphics::RenderValueEntry() {
     left_aligned.alignment = TextStyle::kLeft;
     text.Draw(mCanvas, left_aligned, mEntry.Text(), line, ink, top);
     if (!mEntry.AllSelected())
-      mCanvas.Fill(Rect{line.right, top, line.right + 1, top + m.height}, style.entryTextColour);
+      mCanvas.Fill(Rect{line.right, top, line.right + caret, top + m.height},
+                   style.entryTextColour);
   }
   mCanvas.SetClip(saved);
 }

@@ -32,10 +32,21 @@ public:
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
+  // Device pixels: the editor's size times its scale. Input comes in and changed areas go out
+  // in device pixels; controls, their rectangles and their drawing stay in editor pixels.
   int Width() const { return mCanvas.Width(); }
   int Height() const { return mCanvas.Height(); }
+  int EditorWidth() const { return mWidth; }
+  int EditorHeight() const { return mHeight; }
+  // Device pixels per editor pixel, 1 to 4 (a high-density screen's content scale). A new scale
+  // resizes the canvas to round(size * scale) and redraws everything on the next tick.
+  void SetScale(double scale);
+  double Scale() const { return mScale; }
+  static constexpr double kMaxScale = 4.0;
 
   // Construction.
+  // The 2x strip of bitmap resource `id`, for high-density screens, is resource id + this.
+  static constexpr int kHighDensityIdOffset = 100;
   // Built-in PNG resource `id`; `name` is used only for its extension. A missing or broken
   // bitmap gives a handle without an image (nothing is drawn) and is listed in LoadErrors().
   FramedBitmap LoadFramedBitmap(int id, const char* name, int frames);
@@ -60,7 +71,7 @@ public:
   bool FillRect(const Colour& colour, const Rect& rect);
 
   // Redraws every control whose redraw was requested, with whatever overlaps it, and returns
-  // the changed area (no area when nothing changed).
+  // the changed area in device pixels (no area when nothing changed).
   Rect Tick();
   void DrawAll();  // redraws everything
   const Canvas& GetCanvas() const { return mCanvas; }
@@ -86,12 +97,15 @@ public:
 
 private:
   void RedrawRegion(const Rect& region);
+  int ToEditor(int devicePixel) const;
   void RenderValueEntry();
   void ApplyValueEntry();
   void BeginGesture(int paramIdx);
   void EndGesture(int paramIdx);
 
   IPlugBase& mPlug;
+  int mWidth, mHeight;
+  double mScale = 1.0;
   Canvas mCanvas;
   std::vector<std::unique_ptr<IControl>> mControls;
   bool mHasBackground = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/graphics/IGraphics.h"
@@ -257,6 +258,21 @@ bool Win32EditorWindow::IsOpen() const {
 
 void* Win32EditorWindow::WindowHandle() const {
   return mImpl->window;
+}
+
+void Win32EditorWindow::Resize() {
+  Impl& d = *mImpl;
+  if (!d.window) return;
+  SetWindowPos(d.window, nullptr, 0, 0, d.graphics.Width(), d.graphics.Height(),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(d.window, nullptr, FALSE);
+}
+
+double Win32EditorWindow::DesktopScale() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return std::clamp(dpi / 96.0, 1.0, IGraphics::kMaxScale);
 }
 
 void Win32EditorWindow::Tick() {

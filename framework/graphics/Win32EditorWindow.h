@@ -24,6 +24,12 @@ public:
   bool IsOpen() const;
   void* WindowHandle() const;  // the HWND, null while closed
 
+  // The surface's size changed (a new content scale): the window follows.
+  void Resize();
+  // The scale when the host gives none: the screen's logical pixels per inch over 96, which a
+  // host that is not aware of per-monitor scaling sees for every screen.
+  static double DesktopScale();
+
   void Tick();  // redraws what changed and shows it (the timer's work)
 
   // Keys the host hands over itself (IPlugView::onKeyDown). True when used.

@@ -64,6 +64,9 @@ struct X11EditorWindow::Impl {
 
   explicit Impl(IGraphics& g) : graphics(g) {}
 
+  // The double-click distance grows with the content scale, as everything else does.
+  int Slop() const { return static_cast<int>(kDoubleClickSlop * graphics.Scale() + 0.5); }
+
   bool CreateImage() {
     const int w = graphics.Width(), h = graphics.Height();
     char* name = DisplayString(display);
@@ -221,8 +224,8 @@ struct X11EditorWindow::Impl {
                                 b.button == Button4 ? 1 : -1);
         } else if (b.button == Button1) {
           const bool dbl = b.time - lastPressTime <= kDoubleClickMs &&
-                           std::abs(b.x - lastPressX) <= kDoubleClickSlop &&
-                           std::abs(b.y - lastPressY) <= kDoubleClickSlop;
+                           std::abs(b.x - lastPressX) <= Slop() &&
+                           std::abs(b.y - lastPressY) <= Slop();
           const MouseMods mods = ModsOf(b.state, true, false);
           if (dbl) {
             lastPressTime = 0;
@@ -352,6 +355,27 @@ void X11EditorWindow::Close() {
   d.mapped = false;
   d.haveFocus = false;
   d.takesKeys = false;
+}
+
+void X11EditorWindow::Resize() {
+  Impl& d = *mImpl;
+  if (!d.display) return;
+  d.DestroyImage();
+  XResizeWindow(d.display, d.window, static_cast<unsigned>(d.graphics.Width()),
+                static_cast<unsigned>(d.graphics.Height()));
+  if (!d.CreateImage()) return;  // Show draws nothing without an image
+  d.graphics.DrawAll();
+  d.Show(d.graphics.GetCanvas().Bounds());
+  XFlush(d.display);
+}
+
+double X11EditorWindow::DesktopScale() {
+  // GDK_SCALE: the whole-number scale a user sets for X11 programs on a high-density screen.
+  const char* text = std::getenv("GDK_SCALE");
+  if (!text) return 1.0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && v >= 1 && v <= 4 ? static_cast<double>(v) : 1.0;
 }
 
 bool X11EditorWindow::IsOpen() const {

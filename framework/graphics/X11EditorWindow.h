@@ -24,6 +24,11 @@ public:
   int ConnectionFd() const;  // -1 while closed
   unsigned long WindowId() const;
 
+  // The surface's size changed (a new content scale): the window and its image follow.
+  void Resize();
+  // The scale when the host gives none: GDK_SCALE when it holds a whole number from 1 to 4.
+  static double DesktopScale();
+
   void ProcessEvents();  // handles every queued X event
   void Tick();           // redraws what changed and shows it
 

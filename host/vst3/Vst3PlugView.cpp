@@ -13,6 +13,8 @@ namespace vst3host {
 Vst3PlugView::Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept
     : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
   mOwner.addRef();
+  // Until the host says otherwise, the desktop's own setting.
+  Guarded([&] { mGraphics.SetScale(EditorWindow::DesktopScale()); });
 }
 
 Vst3PlugView::~Vst3PlugView() {
@@ -25,6 +27,8 @@ tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
   *obj = nullptr;
   if (FUnknown::iid.matches(iid) || IPlugView::iid.matches(iid))
     *obj = static_cast<IPlugView*>(this);
+  else if (IPlugViewContentScaleSupport::iid.matches(iid))
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
   else if (void* platform = PlatformInterface(iid))
     *obj = platform;
   else
@@ -91,6 +95,20 @@ tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) noexcept {
   rect->right = rect->left + mGraphics.Width();
   rect->bottom = rect->top + mGraphics.Height();
   return kResultOk;
+}
+
+tresult Vst3PlugView::setContentScaleFactor(ScaleFactor factor) noexcept {
+  if (!(factor >= 1.0f && factor <= IGraphics::kMaxScale)) return kInvalidArgument;
+  return GuardedResult([&] {
+    if (static_cast<double>(factor) == mGraphics.Scale()) return kResultTrue;
+    mGraphics.SetScale(factor);
+    if (IsAttached()) {
+      mWindow.Resize();
+      ViewRect size{0, 0, mGraphics.Width(), mGraphics.Height()};
+      if (mFrame) mFrame->resizeView(this, &size);
+    }
+    return kResultTrue;
+  });
 }
 
 }  // namespace vst3host

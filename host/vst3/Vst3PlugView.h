@@ -7,17 +7,18 @@
 
 class IGraphics;
 
-// The editor's view: a fixed 645 x 200 child of the host's window. On Linux ("X11EmbedWindowID")
-// the host's run loop drives it (a handler on the X connection and a 25 Hz timer); on Windows
-// ("HWND") the window has its own timer and gets its messages from the host's message loop, so
-// the run-loop handlers are never registered there. The platform half is in
-// Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp. Each method's line names the thread the host
-// may call it on, as in Vst3Plugin.h; none throws.
+// The editor's view: a fixed 645 x 200 child of the host's window times the content scale. On
+// Linux ("X11EmbedWindowID") the host's run loop drives it (a handler on the X connection and a
+// 25 Hz timer); on Windows ("HWND") the window has its own timer and gets its messages from the
+// host's message loop, so the run-loop handlers are never registered there. The platform half
+// is in Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp.
+// Each method's line names the thread the host may call it on, as in Vst3Plugin.h; none throws.
 namespace vst3host {
 
 class Vst3Plugin;
 
 class Vst3PlugView final : public vst3::IPlugView,
+                           public vst3::IPlugViewContentScaleSupport,
                            public vst3::linux_ui::IEventHandler,
                            public vst3::linux_ui::ITimerHandler {
 public:
@@ -28,7 +29,8 @@ public:
   Vst3PlugView(const Vst3PlugView&) = delete;
   Vst3PlugView& operator=(const Vst3PlugView&) = delete;
 
-  // [any] kNoInterface for anything but the view and its two handlers.
+  // [any] kNoInterface for anything but the view, its scale support and, on Linux, its two
+  // run-loop handlers.
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override;
   // [any]
   vst3::uint32 addRef() noexcept override;
@@ -50,9 +52,9 @@ public:
   // [main] kResultFalse.
   vst3::tresult onKeyUp(vst3::char16 key, vst3::int16 keyCode,
                         vst3::int16 modifiers) noexcept override;
-  // [main] The fixed size.
+  // [main] The fixed size times the content scale.
   vst3::tresult getSize(vst3::ViewRect* size) noexcept override;
-  // [main] kResultFalse for any size but the fixed one.
+  // [main] kResultFalse for any size but the scaled fixed one.
   vst3::tresult onSize(vst3::ViewRect* newSize) noexcept override;
   // [main] Losing focus closes the value entry.
   vst3::tresult onFocus(vst3::TBool state) noexcept override;
@@ -60,8 +62,12 @@ public:
   vst3::tresult setFrame(vst3::IPlugFrame* frame) noexcept override;
   // [main] kResultFalse.
   vst3::tresult canResize() noexcept override;
-  // [main] Corrects the rectangle to the fixed size.
+  // [main] Corrects the rectangle to the scaled fixed size.
   vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) noexcept override;
+
+  // [main] 1 to 4 device pixels per view pixel (outside: kInvalidArgument). A new scale resizes
+  // the view to 645 x 200 times the scale, asking the frame when attached; kResultTrue.
+  vst3::tresult setContentScaleFactor(ScaleFactor factor) noexcept override;
 
   // [main] The X connection has events (Linux only).
   void onFDIsSet(vst3::linux_ui::FileDescriptor fd) noexcept override;

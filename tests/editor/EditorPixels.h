@@ -55,21 +55,25 @@ inline int ShownFrame(const Canvas& canvas, const Canvas& background, const Fram
   return best;
 }
 
-inline int CountDifferent(const Canvas& a, const Canvas& b, const Rect& r) {
+// Pixels of r that differ, leaving out those in `ignore`.
+inline int CountDifferent(const Canvas& a, const Canvas& b, const Rect& r,
+                          const Rect& ignore = Rect{}) {
   int n = 0;
   for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+    for (int x = r.left; x < r.right; ++x)
+      n += !ignore.Contains(x, y) && a.Pixel(x, y) != b.Pixel(x, y);
   return n;
 }
 
 // Background plus the expected string drawn by the same text routine, compared over the text
 // rectangle and the pixels the text may run into on either side.
+// Pixels in `ignore` belong to another control and are left out.
 inline int TextMismatch(const Canvas& shown, const TextStyle& style, const Rect& textRect,
-                        const std::string& expected) {
+                        const std::string& expected, const Rect& ignore = Rect{}) {
   Canvas reference = Background();
   TextRenderer::Instance().Draw(reference, style, expected, textRect, Colour{255, 0, 0, 0},
                                 textRect.top);
-  return CountDifferent(shown, reference, textRect.Grown(20, 0));
+  return CountDifferent(shown, reference, textRect.Grown(20, 0), ignore);
 }
 
 }  // namespace pixels

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorPixels.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,9 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -146,6 +149,90 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
 
   OnMessageThread([&] {
     middleSide->removeListener(&recorder);
+    delete editor;
+    instance->releaseResources();
+    instance.reset();
+  });
+}
+
+namespace {
+
+// Lit columns of a meter bar on the screen (the bar's green stands far above the trough's).
+int LitColumnsOnScreen(const Canvas& screen, int channel) {
+  const Rect bar = GainReductionMeter::BarArea(channel);
+  const int y = (bar.top + bar.bottom) / 2;
+  int n = 0;
+  for (int x = bar.left; x < bar.right; ++x) n += Canvas::Green(screen.Pixel(x, y)) > 200;
+  return n;
+}
+
+}  // namespace
+
+TEST(EditorInJuce, MeterMovesWhileAudioPlaysAndFallsBackAfterwards) {
+  std::unique_ptr<juce::AudioPluginInstance> instance;
+  juce::AudioProcessorEditor* editor = nullptr;
+  OnMessageThread([&] {
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
+    ASSERT_EQ(found.size(), 1);
+    juce::String error;
+    instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->prepareToPlay(48000.0, 512);
+    editor = instance->createEditorIfNeeded();
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(0);
+    editor->setTopLeftPosition(0, 0);
+    editor->setVisible(true);
+  });
+  ASSERT_NE(editor, nullptr);
+  Wait(500);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window view = 0;
+  int x = 0, y = 0;
+  ASSERT_TRUE(FindEditorWindow(d, DefaultRootWindow(d), &view, &x, &y));
+  EXPECT_EQ(LitColumnsOnScreen(Screenshot(d, DefaultRootWindow(d), x, y), 0), 0);
+
+  // An audio thread plays a sine 9 dB over the default 0 dB threshold at the default ratio 2:
+  // 4.5 dB of reduction, 11 of the bar's 60 columns.
+  std::atomic<bool> playing{true};
+  std::thread audio([&] {
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    int64_t t = 0;
+    while (playing.load()) {
+      for (int i = 0; i < 512; ++i, ++t) {
+        const float v = static_cast<float>(4.0 * std::sin(2.0 * M_PI * 3000.0 * t / 48000.0));
+        buffer.setSample(0, i, v);
+        buffer.setSample(1, i, v);
+      }
+      instance->processBlock(buffer, midi);
+      Wait(10);  // about real time
+    }
+  });
+  Wait(1000);
+  const Canvas during = Screenshot(d, DefaultRootWindow(d), x, y);
+  playing.store(false);
+  audio.join();
+  EXPECT_NEAR(LitColumnsOnScreen(during, 0), 11, 1);
+  EXPECT_NEAR(LitColumnsOnScreen(during, 1), 11, 1);
+
+  // Silence after the signal: the bars fall at 20 dB a second, so they are empty after one.
+  {
+    juce::AudioBuffer<float> silence(2, 512);
+    silence.clear();
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i) instance->processBlock(silence, midi);
+  }
+  Wait(1500);
+  const Canvas after = Screenshot(d, DefaultRootWindow(d), x, y);
+  EXPECT_EQ(LitColumnsOnScreen(after, 0), 0);
+  EXPECT_EQ(LitColumnsOnScreen(after, 1), 0);
+  XCloseDisplay(d);
+
+  OnMessageThread([&] {
     delete editor;
     instance->releaseResources();
     instance.reset();

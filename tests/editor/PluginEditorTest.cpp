@@ -10,6 +10,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IKnobMultiControl.h"
 #include "framework/graphics/ISwitchControl.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/IKnobMultiControlText.h"
 #include "plugin/OrtelStereoCompressor.h"
 
@@ -46,7 +47,7 @@ struct Editor {
   }
 };
 
-enum class Kind { Background, ValueKnob, PlainKnob, Switch };
+enum class Kind { Background, ValueKnob, PlainKnob, Switch, Meter };
 
 struct Row {
   Kind kind;
@@ -76,6 +77,7 @@ const Row kLayout[] = {
     {Kind::Switch, ParamLinkChannels, {25, 121, 78, 153}, 104, nullptr},
     {Kind::Switch, ParamEnableCh1, {94, 36, 147, 68}, 104, nullptr},
     {Kind::Switch, ParamEnableCh2, {94, 121, 147, 153}, 104, nullptr},
+    {Kind::Meter, -1, {567, 132, 642, 188}, 0, nullptr},
 };
 
 const Image* ImageOf(int id) {
@@ -99,11 +101,11 @@ const int kChannel2Orders[] = {7, 8, 9, 10, 11, 12};
 
 TEST(CompressorEditor, ControlsInTheirOrderWithTheirParametersRectanglesAndBitmaps) {
   Editor e;
-  ASSERT_EQ(e.g->NControls(), 18);
+  ASSERT_EQ(e.g->NControls(), 19);
   EXPECT_EQ(e.g->Width(), 645);
   EXPECT_EQ(e.g->Height(), 200);
   EXPECT_TRUE(e.g->LoadErrors().empty());
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < 19; ++i) {
     SCOPED_TRACE(i);
     const Row& row = kLayout[i];
     IControl* c = e.At(i);
@@ -151,6 +153,9 @@ TEST(CompressorEditor, ControlsInTheirOrderWithTheirParametersRectanglesAndBitma
         EXPECT_EQ(static_cast<ISwitchControl*>(c)->GetBitmap().image, expected);
         EXPECT_EQ(c->GetBlend().method, Blend::kAlpha);
         break;
+      case Kind::Meter:
+        EXPECT_EQ(typeid(*c), typeid(GainReductionMeter));
+        break;
     }
   }
   for (int k = 0; k < 6; ++k) EXPECT_EQ(e.plug.channel2_controls[k], e.At(kChannel2Orders[k]));
@@ -168,7 +173,9 @@ TEST(CompressorEditor, FreshInstanceShowsTheDefaults) {
   for (const auto& t : texts) {
     SCOPED_TRACE(t.order);
     IKnobMultiControlText* knob = e.Text(t.order);
-    EXPECT_EQ(pixels::TextMismatch(c, knob->GetTextStyle(), knob->text_rect, t.text), 0);
+    EXPECT_EQ(pixels::TextMismatch(c, knob->GetTextStyle(), knob->text_rect, t.text,
+                                   GainReductionMeter::kArea),
+              0);
   }
   // Every knob and switch shows the frame of its parameter's default; dry/wet at 1 is frame 43.
   for (int i = 1; i < 18; ++i) {

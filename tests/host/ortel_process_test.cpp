@@ -420,3 +420,27 @@ TEST_F(OrtelProcess, QuietFileIsNotFadedIn) {
   for (size_t i = 0; i < in.size(); ++i)
     ASSERT_NEAR(out[i], in[i], 1e-6 * std::fabs(in[i]) + 1e-9) << "sample " << i;
 }
+
+// --report: a PNG of the agreed size in either precision, its twin agreeing with the module, and
+// never over one of the run's audio files.
+TEST_F(OrtelProcess, ReportDrawsAPictureFromATwinThatAgreesWithTheModule) {
+  for (const char* precision : {"32", "64"}) {
+    const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --set 'Threshold ch1=-20' --report " +
+                        P("report.png") + " --block 300 --precision " + precision);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("differs"), std::string::npos) << r.output;
+    const std::vector<char> png = Bytes(dir / "report.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(std::string(png.data() + 1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+      return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+             (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 1000);
+    EXPECT_EQ(be32(20), 940);
+    fs::remove(dir / "report.png");
+  }
+  const auto same = Tool(P("in.wav") + " " + P("out.wav") + " --report " + P("in.wav"));
+  EXPECT_EQ(same.code, 2);
+  EXPECT_NE(same.output.find("--report"), std::string::npos) << same.output;
+}

@@ -80,8 +80,10 @@ target_link_libraries(editor_surface_tests PRIVATE
   ortel_graphics "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_test_resources>" GTest::gtest_main)
 ortel_wine_test(Windows.EditorSurfaceSuite editor_surface_tests)
 
-add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp)
-target_link_libraries(editor_plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
+ortel_embed_resources(editor_meter_test_resources 192 PNG ${src}/editor/data/EditorWithoutMeter.png)
+add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp)
+target_link_libraries(editor_plugin_tests PRIVATE
+  ortel_plugin "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_meter_test_resources>" GTest::gtest_main)
 ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests)
 
 # The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory), driven through

@@ -15,6 +15,8 @@ const toolcli::Tool kOrtelProcessTool = {
     "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take on/off\n"
     "  --state-in FILE        start from a saved 140-byte state\n"
     "  --state-out FILE       save the state after processing\n"
+    "  --report FILE.png      draw input and output levels, gain reduction and the static\n"
+    "                         curve of the settings into a PNG picture\n"
     "  --block N              samples per process call, 1 to 65536 (default 512)\n"
     "  --precision 32|64      sample size handed to the plug-in (default 64)\n"
     "  --bypass               bypass the plug-in (the output equals the input)\n"
@@ -59,6 +61,8 @@ Options ParseOptions(toolcli::Args& args) {
       o.stateIn = args.Value("a file");
     } else if (args.Is("--state-out")) {
       o.stateOut = args.Value("a file");
+    } else if (args.Is("--report")) {
+      o.report = args.Value("a PNG file");
     } else if (args.Is("--module")) {
       o.module = args.Value("a path");
     } else if (args.Is("--block")) {

@@ -13,6 +13,7 @@ struct Options {
   std::vector<std::string> sets;  // "Name=value" or "index=value", in order
   std::string stateIn;
   std::string stateOut;
+  std::string report;  // PNG picture of levels and gain reduction; empty: none
   int block = 512;
   int precision = 64;
   bool bypass = false;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "Options.h"
 #include "OutputFile.h"
+#include "Report.h"
 #include "host/client/Vst3Client.h"
 
 namespace fs = std::filesystem;
@@ -297,7 +299,7 @@ struct SndFile {
 
 template <class T>
 void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet,
-                 Levels& inLv, Levels& outLv) {
+                 Levels& inLv, Levels& outLv, ReportRecorder* report) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
   std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
       planarOut(static_cast<std::size_t>(block) * 2);
@@ -335,6 +337,7 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     d.inputs = &inBus;
     d.outputs = &outBus;
     if (p.session.Process(d) != kResultOk) throw Failure("the plug-in failed to process a block");
+    if (report) report->AddBlock(ip, op, static_cast<int>(n));
     for (sf_count_t i = 0; i < n; ++i) {
       interleaved[static_cast<std::size_t>(2 * i)] = op[0][i];
       interleaved[static_cast<std::size_t>(2 * i + 1)] = op[1][i];
@@ -373,6 +376,8 @@ int Run(toolcli::Args& args) {
                   2);
   if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
     throw Failure("--state-out " + Quoted(o.stateOut) + " names an audio file of this run", 2);
+  if (!o.report.empty() && (SamePath(o.report, o.input) || SamePath(o.report, o.output)))
+    throw Failure("--report " + Quoted(o.report) + " names an audio file of this run", 2);
   std::vector<uint8_t> stateIn;
   if (!o.stateIn.empty()) stateIn = ReadFileBytes(o.stateIn);
 
@@ -433,11 +438,20 @@ int Run(toolcli::Args& args) {
   if (!out.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
   sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
+  // The report's twin starts from the state the module holds now, settings included.
+  std::unique_ptr<ReportRecorder> report;
+  if (!o.report.empty()) {
+    vst3client::MemoryStream s;
+    if (p.session.Plugin().component->getState(&s) != kResultOk)
+      throw Failure("the plug-in could not save its state for the report");
+    report = std::make_unique<ReportRecorder>(s.Bytes(), o.precision, inInfo.samplerate, o.block);
+  }
+
   Levels inLv, outLv;
   if (o.precision == 64)
-    ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
+    ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
   else
-    ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv);
+    ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
   const int closed = sf_close(out.f);
   out.f = nullptr;
   if (closed != 0) throw Failure("cannot write " + o.output + ": " + sf_error_number(closed));
@@ -454,6 +468,18 @@ int Run(toolcli::Args& args) {
   }
   audio.Commit();
   if (state) state->Commit();
+
+  if (report) {
+    if (!report->Write(o.report,
+                       fs::path(o.input).filename().string() + " through OrtelStereoCompressor",
+                       error))
+      throw Failure(error);
+    if (!report->TwinMatchesModule())
+      std::fprintf(stderr,
+                   "ortel-process: the module's output differs from this tool's own copy of the "
+                   "compressor; the report's gain reduction may not be the module's\n");
+    if (!o.quiet) std::printf("report: %s\n", o.report.c_str());
+  }
 
   if (!o.quiet) {
     std::printf("module: %s\n", modulePath.c_str());

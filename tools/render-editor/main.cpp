@@ -1,6 +1,7 @@
 // Draws the compressor's editor offscreen and saves it as a PNG. Without a state the editor shows
-// a fresh instance's defaults.
+// a fresh instance's defaults; without --meter the gain-reduction meter shows no reduction.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/PngWriter.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "tools/common/CommandLine.h"
 
@@ -27,16 +29,29 @@ private:
 };
 
 const toolcli::Tool kTool = {
-    "ortel-render-editor", "usage: ortel-render-editor [--state FILE] [--] OUTPUT.png\n",
+    "ortel-render-editor",
+    "usage: ortel-render-editor [--state FILE] [--meter DB1,DB2] [--] OUTPUT.png\n",
     "\n"
     "Draws the OrtelStereoCompressor editor offscreen and saves it as a PNG picture.\n"
     "\n"
     "  --state FILE           show the values of a saved 140-byte state (default: a fresh\n"
     "                         instance's)\n"
+    "  --meter DB1,DB2        draw the gain-reduction meter at these reductions in dB\n"
+    "                         (default: none)\n"
     "  --help                 this text\n"
     "  --version              the version\n"};
 
-int Render(const std::string& statePath, const std::string& outPath) {
+// "a,b": two reductions in dB, each from 0 on.
+bool ParseMeter(const char* text, double* db) {
+  char* end = nullptr;
+  db[0] = std::strtod(text, &end);
+  if (end == text || *end != ',') return false;
+  const char* second = end + 1;
+  db[1] = std::strtod(second, &end);
+  return end != second && *end == '\0' && db[0] >= 0.0 && db[1] >= 0.0;
+}
+
+int Render(const std::string& statePath, const double* meterDb, const std::string& outPath) {
   OrtelStereoCompressor plug;
   plug.Initialize();
   if (!statePath.empty()) {
@@ -60,6 +75,9 @@ int Render(const std::string& statePath, const std::string& outPath) {
   }
   for (const std::string& e : editor->LoadErrors())
     std::fprintf(stderr, "ortel-render-editor: %s\n", e.c_str());
+  for (int i = 0; i < editor->NControls(); ++i)
+    if (auto* meter = dynamic_cast<GainReductionMeter*>(editor->GetControl(i)))
+      for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
   editor->DrawAll();
   if (!WritePng(editor->GetCanvas(), outPath)) {
     std::fprintf(stderr, "ortel-render-editor: cannot write %s\n", outPath.c_str());
@@ -74,17 +92,25 @@ int Render(const std::string& statePath, const std::string& outPath) {
 int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
     std::string statePath;
+    double meterDb[2] = {0.0, 0.0};
     std::vector<std::string> files;
     while (args.Next()) {
-      if (args.Is("--state"))
+      if (args.Is("--state")) {
         statePath = args.Value("a state file");
-      else if (args.IsOption())
+      } else if (args.Is("--meter")) {
+        const char* v = args.Value("two reductions in dB");
+        if (!ParseMeter(v, meterDb))
+          throw toolcli::UsageError(std::string("--meter takes two reductions in dB from 0 on, "
+                                                "as 9,4.5; got \"") +
+                                    v + "\"");
+      } else if (args.IsOption()) {
         args.Unknown();
-      else
+      } else {
         files.emplace_back(args.Current());
+      }
     }
     if (files.size() != 1)
       throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
-    return Render(statePath, files[0]);
+    return Render(statePath, meterDb, files[0]);
   });
 }

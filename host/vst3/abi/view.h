@@ -42,6 +42,15 @@ struct IPlugView : FUnknown {
   static constexpr Uid iid = Uid::fromWords(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 };
 
+// Offered by a view that draws at the host's content scale (device pixels per view pixel). After
+// kResultTrue the view's size is scaled and the view asks its frame for it with resizeView.
+struct IPlugViewContentScaleSupport : FUnknown {
+  using ScaleFactor = float;
+  virtual tresult setContentScaleFactor(ScaleFactor factor) = 0;
+
+  static constexpr Uid iid = Uid::fromWords(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+};
+
 struct IPlugFrame : FUnknown {
   virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
 

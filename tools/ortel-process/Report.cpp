@@ -1,0 +1,154 @@
+#include "Report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/GainCompressorFilter.h"
+#include "dsp/InPointerFilter.h"
+#include "dsp/OutPointerFilter.h"
+#include "dsp/PipelineGlobalSinkFilter.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+namespace {
+
+// Short-term levels: 50 ms stretches, fine enough to show a compressor's attack and release.
+constexpr double kWindowSeconds = 0.05;
+
+class BytesSource : public ByteSource {
+public:
+  explicit BytesSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
+  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
+    const size_t take = std::min(static_cast<size_t>(n > 0 ? n : 0), mBytes.size() - mPos);
+    if (take) std::memcpy(dst, mBytes.data() + mPos, take);
+    mPos += take;
+    if (bytesRead) *bytesRead = static_cast<int32_t>(take);
+    return true;
+  }
+
+private:
+  const std::vector<uint8_t>& mBytes;
+  size_t mPos = 0;
+};
+
+}  // namespace
+
+ReportRecorder::ReportRecorder(const std::vector<uint8_t>& state, int precision, double sampleRate,
+                               int maxBlock)
+    : mTwin(std::make_unique<OrtelStereoCompressor>()),
+      mPrecision(precision),
+      mRate(sampleRate),
+      mWindowFrames(std::max<int64_t>(1, std::llround(sampleRate * kWindowSeconds))) {
+  mTwin->Initialize();
+  mTwin->SetupProcessing(precision, sampleRate, maxBlock, 1);
+  BytesSource source(state);
+  if (!mTwin->LoadState(source)) mMatches = false;
+  mTwin->SetActive(true);
+  for (int c = 0; c < 2; ++c) {
+    mScratch32[c].resize(static_cast<size_t>(maxBlock));
+    mScratch64[c].resize(static_cast<size_t>(maxBlock));
+  }
+}
+
+ReportRecorder::~ReportRecorder() = default;
+
+void ReportRecorder::AddBlock(const float* const* in, const float* const* out, int n) {
+  float* twinOut[2] = {mScratch32[0].data(), mScratch32[1].data()};
+  HostBlock block;
+  block.numSamples = n;
+  block.numInputs = 2;
+  block.in32 = in;
+  block.numOutputs = 2;
+  block.out32 = twinOut;
+  mMatches = mTwin->ProcessHostBlock(block) && mMatches;
+  for (int c = 0; c < 2; ++c) mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c]);
+  const double reduction[2] = {mTwin->GetGainReductionDb(0), mTwin->GetGainReductionDb(1)};
+  Record(in, out, n, reduction);
+}
+
+void ReportRecorder::AddBlock(const double* const* in, const double* const* out, int n) {
+  double* twinOut[2] = {mScratch64[0].data(), mScratch64[1].data()};
+  HostBlock block;
+  block.numSamples = n;
+  block.doublePrecision = true;
+  block.numInputs = 2;
+  block.in64 = in;
+  block.numOutputs = 2;
+  block.out64 = twinOut;
+  mMatches = mTwin->ProcessHostBlock(block) && mMatches;
+  for (int c = 0; c < 2; ++c) mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c]);
+  const double reduction[2] = {mTwin->GetGainReductionDb(0), mTwin->GetGainReductionDb(1)};
+  Record(in, out, n, reduction);
+}
+
+template <class T>
+void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
+                            const double* reduction) {
+  for (int i = 0; i < n; ++i) {
+    const auto w = static_cast<size_t>((mFrames + i) / mWindowFrames);
+    if (w >= mWindows.size()) mWindows.resize(w + 1);
+    Window& win = mWindows[w];
+    // A block's reduction belongs to every stretch it overlaps.
+    for (int c = 0; c < 2; ++c) win.reductionDb[c] = std::max(win.reductionDb[c], reduction[c]);
+    for (int c = 0; c < 2; ++c) {
+      const double x = in[c][i], y = out[c][i];
+      win.inPeak = std::max(win.inPeak, std::fabs(x));
+      win.outPeak = std::max(win.outPeak, std::fabs(y));
+      win.inSquares += x * x;
+      win.outSquares += y * y;
+    }
+    ++win.frames;
+  }
+  mFrames += n;
+}
+
+bool ReportRecorder::Write(const std::string& path, const std::string& title,
+                           std::string& error) const {
+  ReportData data;
+  data.title = title;
+  data.sampleRate = mRate;
+  data.windowFrames = mWindowFrames;
+  data.windows = &mWindows;
+  const auto P = [this](int idx) { return mTwin->GetParamValue(idx); };
+  const bool linked = P(ParamLinkChannels) >= 0.5;
+  for (int c = 0; c < 2; ++c) {
+    // While linked, channel 1's settings and make-up govern both channels.
+    const int o = c == 1 && !linked ? ParamAttackCh2 - ParamAttackCh1 : 0;
+    data.curves[c] = ReportRecorder::Curve{P(ParamThresholdCh1 + o), P(ParamRatioCh1 + o),
+                                           P(ParamSoftnessCh1 + o), P(ParamMakeupGainCh1 + o),
+                                           P(c == 0 ? ParamEnableCh1 : ParamEnableCh2) >= 0.5};
+  }
+  data.linked = linked;
+  data.middleSide = P(ParamMiddleSide) >= 0.5;
+  data.bypassed = mTwin->IsBypassed();
+  data.twinMatches = mMatches;
+  return DrawReport(data, path, error);
+}
+
+std::vector<double> StaticCurveOutputDb(const ReportRecorder::Curve& curve,
+                                        const std::vector<double>& inputDb) {
+  // The compressor's gain filter on a steady power at each level, set as the plug-in sets it.
+  const auto n = static_cast<int64_t>(inputDb.size());
+  std::vector<double> power(inputDb.size()), gain(inputDb.size());
+  for (size_t i = 0; i < inputDb.size(); ++i) power[i] = std::pow(10.0, inputDb[i] / 10.0);
+  Ortel::InPointerFilter source(power.data(), 1, n, false);
+  Ortel::GainCompressorFilter computer(1);
+  Ortel::OutPointerFilter sink(gain.data(), 1, n, false);
+  Ortel::PipelineGlobalSinkFilter pipeline;
+  for (Ortel::BaseFilter* f :
+       std::initializer_list<Ortel::BaseFilter*>{&source, &computer, &sink, &pipeline}) {
+    f->set_input_sampling_rate(48000);
+    f->set_output_sampling_rate(48000);
+  }
+  computer.set_threshold_factor(std::pow(10.0, curve.thresholdDb / 10.0));
+  computer.set_ratio_factor(curve.ratio);
+  computer.set_softness_factor(std::pow(10.0, curve.softness));
+  computer.set_input_port(0, &source, 0);
+  sink.set_input_port(0, &computer, 0);
+  pipeline.add_filter(&sink);
+  pipeline.process(n);
+  std::vector<double> out(inputDb.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = curve.enabled ? inputDb[i] + 20.0 * std::log10(gain[i]) + curve.makeupDb : inputDb[i];
+  return out;
+}

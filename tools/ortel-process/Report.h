@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class OrtelStereoCompressor;
+
+// What `--report` shows of a processed file: input and output levels over time, each channel's
+// gain reduction, and the static curve of the settings used.
+//
+// The module is a black box behind its VST3 interfaces, and its exported parameters carry no
+// meter. So the tool runs a twin: the plug-in class itself, built into the tool, started from
+// the module's state and fed the same blocks the same way. Its gain reduction is the very
+// measurement the editor's meter shows; its output is compared with the module's, so a module
+// built from other sources is noticed instead of misreported.
+class ReportRecorder {
+public:
+  // `state` as the module saves it, taken once every setting has reached it.
+  ReportRecorder(const std::vector<uint8_t>& state, int precision, double sampleRate, int maxBlock);
+  ~ReportRecorder();
+  ReportRecorder(const ReportRecorder&) = delete;
+  ReportRecorder& operator=(const ReportRecorder&) = delete;
+
+  // One block as the module was given it and as it returned it.
+  void AddBlock(const float* const* in, const float* const* out, int n);
+  void AddBlock(const double* const* in, const double* const* out, int n);
+
+  // False once the twin's output differed from the module's.
+  bool TwinMatchesModule() const { return mMatches; }
+  // Draws the picture; false with a message when it cannot be written.
+  bool Write(const std::string& path, const std::string& title, std::string& error) const;
+
+  // Levels of one stretch of the file, both channels together (dB; -inf for silence).
+  struct Window {
+    double inPeak = 0, inSquares = 0, outPeak = 0, outSquares = 0;
+    int64_t frames = 0;
+    double reductionDb[2] = {0, 0};  // deepest of the blocks that overlap the stretch
+  };
+  // The file in 50 ms stretches so far.
+  const std::vector<Window>& Windows() const { return mWindows; }
+
+  // The settings a channel's static curve is drawn for.
+  struct Curve {
+    double thresholdDb, ratio, softness, makeupDb;
+    bool enabled;
+  };
+
+private:
+  template <class T>
+  void Record(const T* const* in, const T* const* out, int n, const double* reduction);
+
+  std::unique_ptr<OrtelStereoCompressor> mTwin;
+  int mPrecision;
+  double mRate;
+  int64_t mWindowFrames;
+  int64_t mFrames = 0;
+  bool mMatches = true;
+  std::vector<Window> mWindows;
+  std::vector<float> mScratch32[2];
+  std::vector<double> mScratch64[2];
+};
+
+// The static curve: output level over input level (dB of power) of one channel's gain stage,
+// computed by the compressor's own gain filter.
+std::vector<double> StaticCurveOutputDb(const ReportRecorder::Curve& curve,
+                                        const std::vector<double>& inputDb);
+
+// Draws the report picture (ReportPicture.cpp).
+struct ReportData {
+  std::string title;
+  double sampleRate;
+  int64_t windowFrames;
+  const std::vector<ReportRecorder::Window>* windows;
+  ReportRecorder::Curve curves[2];
+  bool linked, middleSide, bypassed, twinMatches;
+};
+bool DrawReport(const ReportData& data, const std::string& path, std::string& error);
