@@ -1,9 +1,21 @@
 #include "dsp/DryWetFilter.h"
 
+#include "dsp/TargetClones.h"
+
 #include <cstddef>
 #include <stdexcept>
 
 namespace Ortel {
+namespace {
+ORTEL_TARGET_CLONES
+void mix(const double* __restrict processed, const double* __restrict unprocessed,
+         double* __restrict output, int64_t size, double wet, double dry) {
+  for (int64_t j = 0; j < size; ++j) {
+    output[j] = wet * processed[j] + dry * unprocessed[j];
+  }
+}
+}  // namespace
+
 DryWetFilter::DryWetFilter(int32_t nb_channels)
     : TypedBaseFilter<double>(2 * nb_channels, nb_channels) {}
 
@@ -24,9 +36,7 @@ void DryWetFilter::process_impl(int64_t size) {
     const double* __restrict processed = input_arrays[2 * static_cast<std::size_t>(c)];
     const double* __restrict unprocessed = input_arrays[2 * static_cast<std::size_t>(c) + 1];
     double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
-    for (int64_t j = 0; j < size; ++j) {
-      output[j] = wet * processed[j] + dry * unprocessed[j];
-    }
+    mix(processed, unprocessed, output, size, wet, dry);
   }
 }
 }  // namespace Ortel

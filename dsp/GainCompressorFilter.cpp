@@ -5,6 +5,16 @@
 #include <cstddef>
 #include <stdexcept>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORTEL_TABLE_INDEX_SSE2 1
+#endif
+// The gathered lookup where the compiler can build an AVX2 function beside the baseline code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ORTEL_NO_TARGET_CLONES)
+#include <immintrin.h>
+#define ORTEL_TABLE_LOOKUP_AVX2 1
+#endif
+
 namespace Ortel {
 namespace {
 /// The level term 10 log10(k / 64) of every table entry. It depends on neither ratio nor
@@ -18,6 +28,78 @@ const std::vector<double>& level_table() {
     return l;
   }();
   return levels;
+}
+/// The entry for a scaled power v: truncation when -1 < v < 131072, the last entry otherwise
+/// (NaN and the infinities included).
+inline int64_t table_index(double v) {
+#ifdef ORTEL_TABLE_INDEX_SSE2
+  // Without branches and with the same result: min sends NaN and everything from 131071.5 up
+  // to 131071.5, whose truncation is the last entry like that of [131071, 131072); the SSE2
+  // truncation, defined for every input, gives a negative number for v <= -1 and for -inf.
+  const double below_end = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(v), _mm_set_sd(131071.5)));
+  const int64_t k = _mm_cvttsd_si64(_mm_set_sd(below_end));
+  return k < 0 ? GainCurveTable::size_entries - 1 : k;
+#else
+  // Testing v before converting never converts an out-of-range value.
+  return (v > -1 && v < static_cast<double>(GainCurveTable::size_entries))
+             ? static_cast<int64_t>(v)
+             : GainCurveTable::size_entries - 1;
+#endif
+}
+void lookup_scalar(const double* __restrict input, double* __restrict output, int64_t size,
+                   double reciprocal, const double* __restrict table) {
+#pragma GCC unroll 2
+  for (int64_t j = 0; j < size; ++j) {
+    output[j] = table[table_index((reciprocal * input[j]) * 64)];
+  }
+}
+
+#ifdef ORTEL_TABLE_LOOKUP_AVX2
+/// Four lookups at a time with the same indices: min as above, then max(-2) keeps every value
+/// within reach of the 32-bit truncation (all table indices fit), which still gives a negative
+/// number exactly where the scalar one does; negatives become the last entry, then a gather.
+__attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
+                                                 double* __restrict output, int64_t size,
+                                                 double reciprocal,
+                                                 const double* __restrict table) {
+  const __m256d scale = _mm256_set1_pd(reciprocal);
+  const __m256d steps = _mm256_set1_pd(64);
+  const __m256d high = _mm256_set1_pd(131071.5);
+  const __m256d low = _mm256_set1_pd(-2);
+  const __m128i last = _mm_set1_epi32(static_cast<int>(GainCurveTable::size_entries - 1));
+  const __m128i zero = _mm_setzero_si128();
+  const __m256d every_lane = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  int64_t j = 0;
+  for (; j + 4 <= size; j += 4) {
+    const __m256d v = _mm256_mul_pd(_mm256_mul_pd(scale, _mm256_loadu_pd(input + j)), steps);
+    const __m256d bounded = _mm256_max_pd(_mm256_min_pd(v, high), low);
+    const __m128i k = _mm256_cvttpd_epi32(bounded);
+    const __m128i index = _mm_blendv_epi8(k, last, _mm_cmplt_epi32(k, zero));
+    // The masked form with every lane on: the plain one starts from an undefined register.
+    _mm256_storeu_pd(output + j,
+                     _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, every_lane, 8));
+  }
+  lookup_scalar(input + j, output + j, size - j, reciprocal, table);
+}
+
+bool has_avx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#endif
+
+void lookup_channel(const double* input, double* output, int64_t size, double reciprocal,
+                    const double* table) {
+#ifdef ORTEL_TABLE_LOOKUP_AVX2
+  if (has_avx2()) {
+    lookup_avx2(input, output, size, reciprocal, table);
+    return;
+  }
+#endif
+  lookup_scalar(input, output, size, reciprocal, table);
 }
 }  // namespace
 
@@ -102,27 +184,15 @@ void GainCompressorFilter::set_softness_factor(double softness) {
 
 void GainCompressorFilter::process_impl(int64_t size) {
   const double reciprocal = threshold_reciprocal;
-  const auto entries = static_cast<double>(table_size);
-  const int64_t last = table_size - 1;
   const bool whole = gain_table.complete();
   for (int32_t c = 0; c < output_port_count; ++c) {
     const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
     double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
     if (whole) {
-      const double* __restrict table = gain_table.data();
-      for (int64_t j = 0; j < size; ++j) {
-        const double v = (reciprocal * input[j]) * 64;
-        // Truncation gives an index in [0, entries) exactly when -1 < v < entries; testing v
-        // before converting also sends NaN and the infinities to the last entry without ever
-        // converting an out-of-range value.
-        const int64_t k = (v > -1 && v < entries) ? static_cast<int64_t>(v) : last;
-        output[j] = table[k];
-      }
+      lookup_channel(input, output, size, reciprocal, gain_table.data());
     } else {
       for (int64_t j = 0; j < size; ++j) {
-        const double v = (reciprocal * input[j]) * 64;
-        const int64_t k = (v > -1 && v < entries) ? static_cast<int64_t>(v) : last;
-        output[j] = gain_table.entry(k);
+        output[j] = gain_table.entry(table_index((reciprocal * input[j]) * 64));
       }
     }
   }

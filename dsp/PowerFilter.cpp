@@ -1,5 +1,7 @@
 #include "dsp/PowerFilter.h"
 
+#include "dsp/TargetClones.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -41,26 +43,36 @@ void PowerFilter::recover(const double* input, double* output, int64_t size) con
   }
 }
 
+namespace {
+// One channel; returns the last output.
+ORTEL_TARGET_CLONES
+double power_channel(const double* __restrict input, double* __restrict output, int64_t size,
+                     double memory) {
+  // The recursion is latency-bound: keep everything in registers, so that the loop-carried
+  // chain is one multiply and one add per sample.
+  const double fresh = 1 - memory;
+  double previous = output[-1];
+#pragma GCC unroll 2
+  for (int64_t j = 0; j < size; ++j) {
+    const double x = input[j];
+    previous = (fresh * x) * x + memory * previous;
+    output[j] = previous;
+  }
+  return previous;
+}
+}  // namespace
+
 void PowerFilter::process_impl(int64_t size) {
   if (size <= 0) {
     return;
   }
-  // The recursion is latency-bound: keep everything in registers, so that the loop-carried
-  // chain is one multiply and one add per sample.
-  const double memory = memory_factor;
-  const double fresh = 1 - memory;
   for (int32_t c = 0; c < output_port_count; ++c) {
-    const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
-    double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
-    double previous = output[-1];
-    for (int64_t j = 0; j < size; ++j) {
-      const double x = input[j];
-      previous = (fresh * x) * x + memory * previous;
-      output[j] = previous;
-    }
+    const double* input = input_arrays[static_cast<std::size_t>(c)];
+    double* output = output_arrays[static_cast<std::size_t>(c)];
+    const double last = power_channel(input, output, size, memory_factor);
     // Every term is >= 0, so once a NaN, an infinity or an overflowing square enters the
     // recursion every later output stays non-finite: the last one tells whether that happened.
-    if (!(std::fabs(previous) <= std::numeric_limits<double>::max())) {
+    if (!(std::fabs(last) <= std::numeric_limits<double>::max())) {
       recover(input, output, size);
     }
   }

@@ -137,38 +137,52 @@ void TypedBaseFilter<DataType_>::process_impl(int64_t /*size*/) {}
 
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
-  const int64_t history = input_history;
   const int64_t previous = last_input_size;
   for (int32_t j = 0; j < input_port_count; ++j) {
     const auto port = static_cast<std::size_t>(j);
-    const BaseFilter* source = connections[port].source;
-    const int32_t source_port = connections[port].source_port;
-    const int32_t source_type =
-        source->sample_type_cache >= 0 ? source->sample_type_cache : source->get_sample_type();
-
+    const Connection& connection = connections[port];
+    const BaseFilter* source = connection.source;
     // Same sample type and enough history upstream: read the source's buffer in place.
-    if (input_history <= source->get_output_history() && source_type == sample_type_cache) {
+    if (source->sample_type_cache == sample_type_cache &&
+        input_history <= source->get_output_history()) {
       input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
-                               ->output_arrays[static_cast<std::size_t>(source_port)];
-      continue;
-    }
-
-    // Otherwise keep an owned copy. The array pointer may still alias a source from an earlier
-    // connection, so the owned buffer is found through its handle.
-    DataType* owned = input_storage[port] ? input_storage[port].get() + history : nullptr;
-    DataType* array =
-        prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
-    input_arrays[port] = array;
-
-    // Every source that has samples is of this type, so the copy converts nothing; a source of
-    // another code leaves the buffer as it is.
-    if (source_type == get_sample_type()) {
-      const DataType* input = static_cast<const TypedBaseFilter*>(source)
-                                  ->output_arrays[static_cast<std::size_t>(source_port)];
-      for (int64_t i = 0; i < size; ++i) array[i] = input[i];
+                               ->output_arrays[static_cast<std::size_t>(connection.source_port)];
+    } else {
+      gather_copy(j, size, previous);
     }
   }
   last_input_size = size > 0 ? size : 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::gather_copy(int32_t j, int64_t size, int64_t previous) {
+  const int64_t history = input_history;
+  const auto port = static_cast<std::size_t>(j);
+  const BaseFilter* source = connections[port].source;
+  const int32_t source_port = connections[port].source_port;
+  const int32_t source_type =
+      source->sample_type_cache >= 0 ? source->sample_type_cache : source->get_sample_type();
+
+  if (input_history <= source->get_output_history() && source_type == get_sample_type()) {
+    input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
+                             ->output_arrays[static_cast<std::size_t>(source_port)];
+    return;
+  }
+
+  // Otherwise keep an owned copy. The array pointer may still alias a source from an earlier
+  // connection, so the owned buffer is found through its handle.
+  DataType* owned = input_storage[port] ? input_storage[port].get() + history : nullptr;
+  DataType* array =
+      prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
+  input_arrays[port] = array;
+
+  // Every source that has samples is of this type, so the copy converts nothing; a source of
+  // another code leaves the buffer as it is.
+  if (source_type == get_sample_type()) {
+    const DataType* input = static_cast<const TypedBaseFilter*>(source)
+                                ->output_arrays[static_cast<std::size_t>(source_port)];
+    for (int64_t i = 0; i < size; ++i) array[i] = input[i];
+  }
 }
 
 template <typename DataType_>
@@ -177,10 +191,26 @@ void TypedBaseFilter<DataType_>::reserve_outputs(int64_t size) {
   const int64_t previous = last_output_size;
   for (int32_t j = 0; j < output_port_count; ++j) {
     const auto port = static_cast<std::size_t>(j);
-    prepare_port(output_storage[port], output_arrays[port], output_capacities[port], size, history,
-                 previous);
+    DataType* array = output_arrays[port];
+    if (output_capacities[port] < size || array == nullptr) {
+      grow_output(j, size, previous);
+    } else if (history > 0 && previous > 0) {
+      // Usually one sample: a forward loop (the target lies before the source) beats a call.
+      const DataType* last = array + std::min(previous, output_capacities[port]) - history;
+      DataType* target = array - history;
+      for (int64_t i = 0; i < history; ++i) {
+        target[i] = last[i];
+      }
+    }
   }
   last_output_size = size > 0 ? size : 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::grow_output(int32_t j, int64_t size, int64_t previous) {
+  const auto port = static_cast<std::size_t>(j);
+  prepare_port(output_storage[port], output_arrays[port], output_capacities[port], size,
+               static_cast<int64_t>(output_history), previous);
 }
 
 template <typename DataType_>

@@ -42,6 +42,9 @@ protected:
   std::vector<int64_t> output_capacities;
 
 private:
+  // The rare halves of gather_inputs and reserve_outputs, kept out of their loops.
+  [[gnu::noinline]] void gather_copy(int32_t port, int64_t size, int64_t previous);
+  [[gnu::noinline]] void grow_output(int32_t port, int64_t size, int64_t previous);
   void reset_input_buffers();
   void reset_output_buffers();
 

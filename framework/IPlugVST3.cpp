@@ -6,12 +6,24 @@
 #include <cstring>
 
 #include "dsp/DenormalGuard.h"
+#include "dsp/TargetClones.h"
 
 namespace {
 
 constexpr int32_t kDefaultBufferFrames = 512;  // until the host sets processing up
 constexpr int32_t kStateBypassBytes = 4;
 constexpr const char* kBypassTexts[2] = {"off", "on"};
+
+// The sample-size conversions at the edge of every block, compiled for AVX2 too.
+ORTEL_TARGET_CLONES
+void Widen(const float* __restrict in, double* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = in[i];
+}
+
+ORTEL_TARGET_CLONES
+void Narrow(const double* __restrict in, float* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
+}
 
 }  // namespace
 
@@ -267,13 +279,24 @@ void IPlugVST3::ApplyChange(const ParamChange& change) {
     const double index = std::trunc(change.value * NPresets());
     if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
   } else if (IParam* p = ParamForId(change.id)) {
-    const int i = static_cast<int>(change.id);
     p->SetNormalized(change.value);
-    // The stored value's own normalised form, so a snapped switch shows its real state.
-    if (IEditorSurface* surface = GetEditorSurface())
-      surface->SetParameterFromPlug(i, p->GetNormalized());
-    OnParameterChange(i);
+    ParameterStored(static_cast<int>(change.id));
   }
+}
+
+void IPlugVST3::ParameterStored(int paramIdx) {
+  // The stored value's own normalised form, so a snapped switch shows its real state.
+  if (IEditorSurface* surface = GetEditorSurface())
+    surface->SetParameterFromPlug(paramIdx, GetParam(paramIdx)->GetNormalized());
+  OnParameterChange(paramIdx);
+}
+
+void IPlugVST3::ApplyPlainParameterChange(int paramIdx, double value) {
+  IParam* p = GetParam(paramIdx);
+  if (!p || std::isnan(value)) return;
+  ScopedLock lock(*this);
+  p->Set(value);
+  ParameterStored(paramIdx);
 }
 
 void IPlugVST3::ProcessPieces(const HostBlock& block) {
@@ -294,7 +317,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
         // The plug-in only reads its inputs.
         mInPtrs[c] = const_cast<double*>(block.in64[c] + offset);
       } else if (present) {
-        std::copy(block.in32[c] + offset, block.in32[c] + offset + n, own);
+        Widen(block.in32[c] + offset, own, n);
         mInPtrs[c] = own;
       } else {
         std::fill(own, own + n, 0.0);
@@ -312,8 +335,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
       for (int32_t c = 0; c < std::min(nOut, block.numOutputs); ++c) {
         if (!block.out32[c]) continue;
         const double* own = OutBuffer(c);
-        std::transform(own, own + n, block.out32[c] + offset,
-                       [](double v) { return static_cast<float>(v); });
+        Narrow(own, block.out32[c] + offset, n);
       }
     }
   }

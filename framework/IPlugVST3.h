@@ -108,6 +108,10 @@ public:
   // are silenced and the answer is false.
   bool ProcessHostBlock(const HostBlock& block) noexcept;
   bool IsBypassed() const { return mBypass.load(std::memory_order_relaxed); }
+  // A host that speaks in real values (LV2 ports): the same path as a normalised change in a
+  // block, store (clamped, NaN keeps the value), bound control, OnParameterChange, without a
+  // round trip through the normalised value. Takes the instance lock; call before the block.
+  void ApplyPlainParameterChange(int paramIdx, double value);
 
   // Exported parameters: "Preset" (when there are presets), "Bypass", then the plug-in's own.
   int ExportedParameterCount() const;
@@ -142,6 +146,7 @@ private:
   double* OutBuffer(int32_t channel);
   void DeliverParameterChanges(const HostBlock& block);
   void ApplyChange(const ParamChange& change);
+  void ParameterStored(int paramIdx);  // bound control and OnParameterChange after a store
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
   static void WriteSilence(const HostBlock& block) noexcept;

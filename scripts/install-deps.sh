@@ -13,6 +13,7 @@ packages=(
   libcairo2-dev                                     # ortel-process --report pictures
   juce-modules-source-data libjpeg-dev              # a third-party VST3 host for the host tests
   clang libclang-rt-14-dev                          # libFuzzer
+  lv2-dev liblilv-dev lilv-utils sordi libsuil-dev jalv  # LV2 headers; lilv test host, lv2_validate, lv2apply
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what the build needs, builds the release VST3 module, installs it
-# where Linux hosts look for it (~/.vst3), and runs it on a short generated test signal.
+# The main job: installs what the build needs, builds the release VST3 and LV2 bundles, installs
+# them where Linux hosts look for them (~/.vst3, ~/.lv2), and runs the VST3 module on a short
+# generated test signal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,12 @@ mkdir -p "$HOME/.vst3"
 rm -rf "${HOME:?}/.vst3/$bundle"
 cp -r "build/release/$bundle" "$HOME/.vst3/"
 echo "installed $HOME/.vst3/$bundle"
+
+lv2bundle=OrtelStereoCompressor.lv2
+mkdir -p "$HOME/.lv2"
+rm -rf "${HOME:?}/.lv2/$lv2bundle"
+cp -r "build/release/$lv2bundle" "$HOME/.lv2/"
+echo "installed $HOME/.lv2/$lv2bundle"
 
 work=build/release/demo
 mkdir -p "$work"

@@ -104,6 +104,26 @@ INSTANTIATE_TEST_SUITE_P(GainCompressorFilter, TableBounds,
                                          Lookup{-0.0, 0}, Lookup{0.015625, 1}, Lookup{0.0156249, 0},
                                          Lookup{1.0 / 64 * 63.999, 63}));
 
+// Long blocks take the lookup four samples at a time where the processor allows it: every
+// boundary case in every position of a block gives the entry a one-sample block gives.
+TEST(GainCompressorFilter, BlocksSelectTheSameEntriesAsSingleSamples) {
+  const Signal powers{2047.98, 2048,      1e9,    1e300, inf,      std::nan(""), -1,
+                      -inf,    -1.0 / 64, -0.001, -0.0,  0.015625, 0.0156249,    1.0 / 64 * 63.999,
+                      -1e300,  -2,        -1.5,   31.99, 1e-300,   2047.99999,   0.5};
+  Ortel::GainCompressorFilter computer(1);
+  computer.set_ratio_factor(3);
+  Harness harness(computer, 1, 1);
+  harness.run({Signal(200000, 1.0)}, {200000});  // completes the table
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    Signal block(shift, 0.25);
+    block.insert(block.end(), powers.begin(), powers.end());
+    const Signal out = harness.run({block}, {static_cast<int64_t>(block.size())})[0];
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      EXPECT_EQ(out[i], harness.step({block[i]})[0]) << block[i] << " shift " << shift;
+    }
+  }
+}
+
 TEST_F(GainComputer, ThresholdScalesTheLookupWithoutRebuilding) {
   computer.set_ratio_factor(2);
   const double* storage = computer.gain_table.data();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "plugin/ParameterTable.h"
+#include "plugin/PluginConfig.h"
+
+// The LV2 plug-in's identity and port layout, shared by the module, its UI and the generated
+// description, so that the three cannot disagree.
+namespace lv2host {
+
+inline const std::string kPluginUri =
+    std::string(PluginConfig::kVendorUrl) + "/lv2/" + PluginConfig::kPluginName;
+inline const std::string kUiUri = kPluginUri + "#ui";
+
+inline constexpr const char* kBundleName = "OrtelStereoCompressor.lv2";
+inline constexpr const char* kPluginBinary = "OrtelStereoCompressor.so";
+inline constexpr const char* kUiBinary = "OrtelStereoCompressor_ui.so";
+
+// Audio first, then the parameters in table order, then what the host designates or reads.
+inline constexpr uint32_t kPortAudioIn[2] = {0, 1};
+inline constexpr uint32_t kPortAudioOut[2] = {2, 3};
+inline constexpr uint32_t kPortFirstParam = 4;
+inline constexpr uint32_t kPortEnabled = kPortFirstParam + ParamCount;
+inline constexpr uint32_t kPortLatency = kPortEnabled + 1;
+inline constexpr uint32_t kPortGainReduction[2] = {kPortLatency + 1, kPortLatency + 2};
+inline constexpr uint32_t kPortCount = kPortLatency + 3;
+
+constexpr bool IsParamPort(uint32_t port) {
+  return port >= kPortFirstParam && port < kPortFirstParam + ParamCount;
+}
+constexpr int ParamForPort(uint32_t port) {
+  return static_cast<int>(port - kPortFirstParam);
+}
+constexpr uint32_t PortForParam(int paramIdx) {
+  return kPortFirstParam + static_cast<uint32_t>(paramIdx);
+}
+
+// Upper end of the gain-reduction ports' range, a hint for the hosts' meters.
+inline constexpr double kGainReductionDisplayMaxDb = 60.0;
+
+}  // namespace lv2host

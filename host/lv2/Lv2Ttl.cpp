@@ -1,0 +1,151 @@
+#include "host/lv2/Lv2Ttl.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+#include "framework/IPlugBase.h"
+#include "host/lv2/Lv2Ports.h"
+
+namespace lv2host {
+namespace {
+
+constexpr const char* kPrefixes =
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+
+// A Turtle decimal: the shortest text that reads back as the same double, always with a point.
+std::string Decimal(double v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  std::string text(buffer, result.ptr);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Times and levels in the units vocabulary's own terms; the rest unitless with their display
+// precision. The make-up gains are decibels although their label is "-".
+std::string UnitFor(const IParam& p, int index) {
+  const std::string label = p.GetLabel();
+  if (label == "ms") return "units:ms";
+  if (label == "dB" || index == ParamMakeupGainCh1 || index == ParamMakeupGainCh2)
+    return "units:db";
+  std::ostringstream unit;
+  unit << "[\n        a units:Unit ;\n        rdfs:label " << Quoted(p.GetName())
+       << " ;\n        units:symbol \"\" ;\n        units:render \"%." << p.GetPrecision()
+       << "f\"\n      ]";
+  return unit.str();
+}
+
+void ControlPort(std::ostringstream& out, bool input, uint32_t index, const std::string& symbol,
+                 const std::string& name, double def, double min, double max,
+                 const std::string& extra) {
+  out << "  lv2:port [\n    a lv2:" << (input ? "InputPort" : "OutputPort")
+      << ", lv2:ControlPort ;\n    lv2:index " << index << " ;\n    lv2:symbol " << Quoted(symbol)
+      << " ;\n    lv2:name " << Quoted(name) << " ;\n    lv2:default " << Decimal(def)
+      << " ;\n    lv2:minimum " << Decimal(min) << " ;\n    lv2:maximum " << Decimal(max) << extra
+      << "\n  ] ;\n";
+}
+
+}  // namespace
+
+std::string SymbolFor(const char* name) {
+  std::string symbol;
+  bool gap = false;
+  for (const char* c = name; *c; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (std::isalnum(u)) {
+      if (gap && !symbol.empty()) symbol += '_';
+      symbol += static_cast<char>(std::tolower(u));
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  // A symbol may not start with a digit.
+  if (symbol.empty() || std::isdigit(static_cast<unsigned char>(symbol[0]))) symbol = "p_" + symbol;
+  return symbol;
+}
+
+std::string ManifestTtl() {
+  std::ostringstream out;
+  out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kPluginBinary
+      << "> ;\n  rdfs:seeAlso <" << PluginConfig::kPluginName << ".ttl> .\n\n<" << kUiUri
+      << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <"
+      << PluginConfig::kPluginName << ".ttl> .\n";
+  return out.str();
+}
+
+std::string PluginTtl(const IPlugBase& plug) {
+  std::ostringstream out;
+  out << kPrefixes;
+  out << "<" << kPluginUri
+      << ">\n  a lv2:Plugin, lv2:CompressorPlugin, doap:Project ;\n  doap:name "
+      << Quoted(PluginConfig::kPluginName) << " ;\n  doap:maintainer [\n    foaf:name "
+      << Quoted(PluginConfig::kVendorName) << " ;\n    foaf:homepage <" << PluginConfig::kVendorUrl
+      << "> ;\n    foaf:mbox <mailto:" << PluginConfig::kVendorEmail << ">\n  ] ;\n";
+  // LV2 versions: an even minor version is a release.
+  const int version = PluginConfig::kVendorVersion;
+  out << "  lv2:minorVersion " << ((version >> 8) & 0xff) << " ;\n  lv2:microVersion "
+      << (version & 0xff) << " ;\n  ui:ui <" << kUiUri << "> ;\n";
+
+  const char* sides[2] = {"left", "right"};
+  for (int c = 0; c < 2; ++c)
+    out << "  lv2:port [\n    a lv2:AudioPort, lv2:InputPort ;\n    lv2:index " << kPortAudioIn[c]
+        << " ;\n    lv2:symbol \"in_" << sides[c] << "\" ;\n    lv2:name \"In " << sides[c]
+        << "\"\n  ] ;\n";
+  for (int c = 0; c < 2; ++c)
+    out << "  lv2:port [\n    a lv2:AudioPort, lv2:OutputPort ;\n    lv2:index " << kPortAudioOut[c]
+        << " ;\n    lv2:symbol \"out_" << sides[c] << "\" ;\n    lv2:name \"Out " << sides[c]
+        << "\"\n  ] ;\n";
+
+  for (int i = 0; i < plug.NParams(); ++i) {
+    const IParam& p = *plug.GetParam(i);
+    const std::string extra = p.GetKind() == IParam::Kind::Switch
+                                  ? " ;\n    lv2:portProperty lv2:toggled"
+                                  : " ;\n    units:unit " + UnitFor(p, i);
+    ControlPort(out, true, PortForParam(i), SymbolFor(p.GetName()), p.GetName(), p.GetDefault(),
+                p.GetMin(), p.GetMax(), extra);
+  }
+  ControlPort(out, true, kPortEnabled, "enabled", "Enabled", 1.0, 0.0, 1.0,
+              " ;\n    lv2:designation lv2:enabled ;\n    lv2:portProperty lv2:toggled");
+  ControlPort(out, false, kPortLatency, "latency", "Latency", 0.0, 0.0, 0.0,
+              " ;\n    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency, "
+              "lv2:integer, pprops:notOnGUI ;\n    units:unit units:frame");
+  for (int c = 0; c < 2; ++c) {
+    const std::string n = std::to_string(c + 1);
+    ControlPort(out, false, kPortGainReduction[c], "gain_reduction_ch" + n, "Gain reduction ch" + n,
+                0.0, 0.0, kGainReductionDisplayMaxDb, " ;\n    units:unit units:db");
+  }
+  out.seekp(-3, std::ios_base::cur);  // the last port's " ;\n" ends the description instead
+  out << " .\n\n";
+
+  // The editor: an X11 child of the host's window, redrawn from the host's idle calls, fixed in
+  // size, talking to the plug-in through its ports only.
+  out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
+      << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize ;\n"
+      << "  lv2:extensionData ui:idleInterface";
+  for (int c = 0; c < 2; ++c)
+    out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri
+        << "> ;\n    lv2:symbol \"gain_reduction_ch" << (c + 1)
+        << "\" ;\n    ui:protocol ui:floatProtocol\n  ]";
+  out << " .\n";
+  return out.str();
+}
+
+}  // namespace lv2host

@@ -1,0 +1,155 @@
+// The LV2 editor: the plug-in's own editor in an X11 child of the host's window. It talks to the
+// plug-in through port writes and port events only, so the host may run it in another process.
+// Its model is a private OrtelStereoCompressor that is never processed: port events set its
+// parameters as the plug-in's ports do, and the editor's gestures come back through the
+// framework's host callbacks as touch and port writes of real values.
+#include <lv2/ui/ui.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "framework/IPlugVST3.h"
+#include "framework/graphics/IGraphics.h"
+#include "framework/graphics/X11EditorWindow.h"
+#include "host/lv2/Lv2Ports.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+namespace lv2host {
+namespace {
+
+class Lv2Ui final : public IHostCallbacks {
+public:
+  Lv2Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
+      : mWrite(write),
+        mController(controller),
+        mTouch(touch),
+        mGraphics(*GetEditor(mModel)),
+        mWindow(mGraphics) {
+    mModel.Initialize();
+    mModel.SetHostCallbacks(this);
+  }
+  ~Lv2Ui() override {
+    mWindow.Close();
+    mModel.SetHostCallbacks(nullptr);
+  }
+  Lv2Ui(const Lv2Ui&) = delete;
+  Lv2Ui& operator=(const Lv2Ui&) = delete;
+
+  bool Open(unsigned long parent) { return mWindow.Open(parent); }
+  unsigned long WindowId() const { return mWindow.WindowId(); }
+  int Width() const { return mGraphics.Width(); }
+  int Height() const { return mGraphics.Height(); }
+
+  void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (format != 0 || size != sizeof(float) || !buffer) return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    if (IsParamPort(port)) {
+      // The same path as the plug-in's ports: the switches' routing also greys the editor.
+      mModel.ApplyPlainParameterChange(ParamForPort(port), value);
+    } else if (port == kPortGainReduction[0] || port == kPortGainReduction[1]) {
+      mModel.PublishGainReductionDb(static_cast<int>(port - kPortGainReduction[0]), value);
+    }
+  }
+
+  void Idle() { mWindow.Tick(); }
+
+  void BeginEdit(int paramIdx) override {
+    if (mTouch) mTouch->touch(mTouch->handle, PortForParam(paramIdx), true);
+  }
+  void PerformEdit(int paramIdx, double) override {
+    // The model has stored the value already, clamped and snapped: that real value goes out.
+    const IParam* p = mModel.GetParam(paramIdx);
+    if (!p || !mWrite) return;
+    const float value = static_cast<float>(p->Value());
+    mWrite(mController, PortForParam(paramIdx), sizeof value, 0, &value);
+  }
+  void EndEdit(int paramIdx) override {
+    if (mTouch) mTouch->touch(mTouch->handle, PortForParam(paramIdx), false);
+  }
+  // LV2 offers no parameter menu: a right click does what it does without one in a VST3 host.
+  bool PopupContextMenu(int, int, int) override { return false; }
+
+private:
+  LV2UI_Write_Function mWrite;
+  LV2UI_Controller mController;
+  const LV2UI_Touch* mTouch;
+  OrtelStereoCompressor mModel;
+  IGraphics& mGraphics;
+  X11EditorWindow mWindow;
+};
+
+const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
+  for (const LV2_Feature* const* f = features; f && *f; ++f)
+    if (std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
+  return nullptr;
+}
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+                         LV2UI_Write_Function write, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
+  try {
+    if (!pluginUri || kPluginUri != pluginUri || !widget) return nullptr;
+    // ui:parent carries the window id as its data, which may be 0 only in theory.
+    const LV2_Feature* parent = nullptr;
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+      if (std::strcmp((*f)->URI, LV2_UI__parent) == 0) parent = *f;
+    if (!parent || !parent->data) return nullptr;
+    const auto* touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
+    const auto* resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
+
+    std::unique_ptr<Lv2Ui> ui;
+    {
+      std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
+      ui = std::make_unique<Lv2Ui>(write, controller, touch);
+    }
+    if (!ui->Open(reinterpret_cast<uintptr_t>(parent->data))) return nullptr;
+    if (resize && resize->ui_resize) resize->ui_resize(resize->handle, ui->Width(), ui->Height());
+    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->WindowId()));
+    return ui.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void Cleanup(LV2UI_Handle handle) {
+  try {
+    std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
+    delete static_cast<Lv2Ui*>(handle);
+  } catch (...) {}
+}
+
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
+               const void* buffer) {
+  try {
+    static_cast<Lv2Ui*>(handle)->PortEvent(port, size, format, buffer);
+  } catch (...) {}
+}
+
+int Idle(LV2UI_Handle handle) {
+  try {
+    static_cast<Lv2Ui*>(handle)->Idle();
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+const void* ExtensionData(const char* uri) {
+  static const LV2UI_Idle_Interface idle = {Idle};
+  if (uri && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idle;
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace lv2host
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  static const LV2UI_Descriptor descriptor = {lv2host::kUiUri.c_str(), lv2host::Instantiate,
+                                              lv2host::Cleanup, lv2host::PortEvent,
+                                              lv2host::ExtensionData};
+  return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,254 @@
+// The LV2 editor in a real X server (Xvfb, started here), embedded by a host of our own the way
+// a host embeds any X11 UI: its module loaded from the bundle lilv finds, ui:parent, ui:touch,
+// ui:resize and the idle interface; every edit must come back as touch and port writes.
+#include <gtest/gtest.h>
+
+// The framework's and lilv's headers before Xlib's macros.
+#include <dlfcn.h>
+#include <lilv/lilv.h>
+#include <lv2/ui/ui.h>
+
+#include "../editor/EditorPixels.h"
+#include "../editor/Xvfb.h"
+#include "Lv2Rig.h"
+#include "framework/graphics/IGraphics.h"
+#include "plugin/GainReductionMeter.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+#include "../editor/EditorScreens.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the UI told the host, in order: "touch P on|off" and "write P" (repeats folded), with the
+// last value written to each port.
+struct HostSide {
+  std::vector<std::string> events;
+  std::vector<float> written = std::vector<float>(lv2host::kPortCount, NAN);
+  int width = 0, height = 0;
+
+  void Add(std::string e) {
+    if (events.empty() || events.back() != e) events.push_back(std::move(e));
+  }
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+
+  static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format,
+                    const void* buffer) {
+    auto* self = static_cast<HostSide*>(controller);
+    if (format != 0 || size != sizeof(float) || port >= lv2host::kPortCount) {
+      self->Add("bad write");
+      return;
+    }
+    self->written[port] = *static_cast<const float*>(buffer);
+    self->Add("write " + std::to_string(port));
+  }
+  static void Touch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+    static_cast<HostSide*>(handle)->Add("touch " + std::to_string(port) +
+                                        (grabbed ? " on" : " off"));
+  }
+  static int Resize(LV2UI_Feature_Handle handle, int width, int height) {
+    auto* self = static_cast<HostSide*>(handle);
+    self->width = width;
+    self->height = height;
+    return 0;
+  }
+};
+
+class Lv2UiInX11 : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(xvfb.Start(error)) << error;
+    setenv("DISPLAY", xvfb.Name().c_str(), 1);
+    d = XOpenDisplay(xvfb.Name().c_str());
+    ASSERT_NE(d, nullptr);
+    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+
+    // The UI's module as the bundle's description names it.
+    const LilvPlugin* plugin = lv2rig::SharedWorld().plugin;
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    lilv_free(path);
+    lilv_uis_free(uis);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(lib, "lv2ui_descriptor"));
+    ASSERT_NE(entry, nullptr);
+    descriptor = entry(0);
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(entry(1), nullptr);
+    EXPECT_EQ(descriptor->URI, lv2host::kUiUri);
+  }
+  void TearDown() override {
+    if (handle) descriptor->cleanup(handle);
+    if (lib) dlclose(lib);
+    if (d == nullptr) return;
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
+  }
+
+  void Instantiate() {
+    touch = {&side, HostSide::Touch};
+    resize = {&side, HostSide::Resize};
+    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(host)};
+    const LV2_Feature touchFeature{LV2_UI__touch, &touch};
+    const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+    const LV2_Feature* features[] = {&parentFeature, &touchFeature, &resizeFeature, &idleFeature,
+                                     nullptr};
+    handle = descriptor->instantiate(descriptor, lv2host::kPluginUri.c_str(), "", HostSide::Write,
+                                     &side, &widget, features);
+    ASSERT_NE(handle, nullptr);
+    idle =
+        static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    ASSERT_NE(idle, nullptr);
+  }
+
+  // The host's idle calls, 50 a second as hosts make them.
+  void RunFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      ASSERT_EQ(idle->idle(handle), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void PortEvent(uint32_t port, float value) {
+    descriptor->port_event(handle, port, sizeof value, 0, &value);
+  }
+
+  int DifferenceFrom(const Canvas& expected) {
+    return pixels::CountDifferent(Screenshot(d, host, 0, 0), expected, Rect{0, 0, 645, 200});
+  }
+
+  Xvfb xvfb;
+  Display* d = nullptr;
+  Window host = 0;
+  void* lib = nullptr;
+  const LV2UI_Descriptor* descriptor = nullptr;
+  LV2UI_Handle handle = nullptr;
+  LV2UI_Widget widget = nullptr;
+  const LV2UI_Idle_Interface* idle = nullptr;
+  HostSide side;
+  LV2UI_Touch touch{};
+  LV2UI_Resize resize{};
+};
+
+const IParam& Param(int idx) {
+  static OrtelStereoCompressor plug;
+  return *plug.GetParam(idx);
+}
+
+// A parameter's normalised position for a real value, as the offscreen render takes it.
+double Normalized(int idx, double real) {
+  return Param(idx).ToNormalized(real);
+}
+
+// The offscreen render with the meter showing `db` dB of reduction on the first channel.
+Canvas OffscreenMetering(const std::vector<std::pair<int, double>>& normalized, double db) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  for (const auto& [idx, n] : normalized) {
+    plug.GetParam(idx)->SetNormalized(n);
+    plug.OnParameterChange(idx);
+  }
+  IGraphics* g = GetEditor(plug);
+  for (int i = 0; i < g->NControls(); ++i)
+    if (auto* meter = dynamic_cast<GainReductionMeter*>(g->GetControl(i))) meter->SetShownDb(0, db);
+  g->RefreshFromParams();
+  g->DrawAll();
+  return g->GetCanvas();
+}
+
+TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
+  Instantiate();
+  // A fixed-size child of the host's window, announced through ui:resize.
+  EXPECT_EQ(side.width, 645);
+  EXPECT_EQ(side.height, 200);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ASSERT_TRUE(XQueryTree(d, reinterpret_cast<Window>(widget), &root, &parent, &children, &count));
+  if (children) XFree(children);
+  EXPECT_EQ(parent, host);
+  RunFor(300);
+  EXPECT_EQ(DifferenceFrom(Offscreen()), 0);
+
+  // Port events move the controls (the link switch greys channel 2 as in the plug-in) and the
+  // meter shows what the gain-reduction port reports.
+  PortEvent(lv2host::PortForParam(ParamThresholdCh1), -12.5f);
+  PortEvent(lv2host::PortForParam(ParamLinkChannels), 1.0f);
+  PortEvent(lv2host::kPortGainReduction[0], 6.0f);
+  RunFor(200);
+  EXPECT_TRUE(side.Take().empty());  // the host's own values are not echoed back
+  EXPECT_EQ(
+      DifferenceFrom(OffscreenMetering(
+          {{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)}, {ParamLinkChannels, 1.0}},
+          6.0)),
+      0);
+
+  // A click on the middle/side switch: touch, the real value, release.
+  const uint32_t middleSide = lv2host::PortForParam(ParamMiddleSide);
+  XTestFakeMotionEvent(d, DefaultScreen(d), 40, 50, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  RunFor(200);
+  const std::string ms = std::to_string(middleSide);
+  EXPECT_EQ(side.Take(), (std::vector<std::string>{"touch " + ms + " on", "write " + ms,
+                                                   "touch " + ms + " off"}));
+  EXPECT_EQ(side.written[middleSide], 1.0f);
+  RunFor(500);  // past the double-click time
+
+  // Drag the attack knob up 64 pixels, a quarter of its travel: one touch around the writes.
+  const uint32_t attack = lv2host::PortForParam(ParamAttackCh1);
+  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  for (int i = 1; i <= 8; ++i)
+    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  RunFor(200);
+  const std::string at = std::to_string(attack);
+  EXPECT_EQ(side.Take(), (std::vector<std::string>{"touch " + at + " on", "write " + at,
+                                                   "touch " + at + " off"}));
+  const IParam& attackParam = Param(ParamAttackCh1);
+  const double expected = attackParam.FromNormalized(attackParam.ToNormalized(10.0) + 0.25);
+  EXPECT_FLOAT_EQ(side.written[attack], static_cast<float>(expected));
+
+  // The window shows what the host now holds.
+  RunFor(200);
+  EXPECT_EQ(
+      DifferenceFrom(OffscreenMetering({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
+                                        {ParamLinkChannels, 1.0},
+                                        {ParamMiddleSide, 1.0},
+                                        {ParamAttackCh1, Normalized(ParamAttackCh1, expected)}},
+                                       6.0)),
+      0);
+}
+
+TEST_F(Lv2UiInX11, RefusesAHostWithoutAParentWindowOrForAnotherPlugin) {
+  const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+  const LV2_Feature* noParent[] = {&idleFeature, nullptr};
+  EXPECT_EQ(descriptor->instantiate(descriptor, lv2host::kPluginUri.c_str(), "", HostSide::Write,
+                                    &side, &widget, noParent),
+            nullptr);
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(host)};
+  const LV2_Feature* features[] = {&parentFeature, &idleFeature, nullptr};
+  EXPECT_EQ(descriptor->instantiate(descriptor, "urn:another:plugin", "", HostSide::Write, &side,
+                                    &widget, features),
+            nullptr);
+}
+
+}  // namespace
