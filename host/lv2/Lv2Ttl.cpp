@@ -15,6 +15,7 @@ constexpr const char* kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -136,9 +137,11 @@ std::string PluginTtl(const IPlugBase& plug) {
   out << " .\n\n";
 
   // The editor: an X11 child of the host's window, redrawn from the host's idle calls, fixed in
-  // size, talking to the plug-in through its ports only.
+  // size (times the host's scale factor), talking to the plug-in through its ports only.
   out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
-      << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize ;\n"
+      << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize, opts:options, "
+         "<http://lv2plug.in/ns/ext/urid#map> ;\n"
+      << "  opts:supportedOption ui:scaleFactor ;\n"
       << "  lv2:extensionData ui:idleInterface";
   for (int c = 0; c < 2; ++c)
     out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri
