@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "EditorPixels.h"
 #include "framework/graphics/BitmapDrawing.h"
@@ -112,6 +113,20 @@ TEST(EditorScale, ClicksAndDragsLandOnTheScaledControlsAtOneAndAHalf) {
   drag(e, 276, 70, 60);
   EXPECT_GT(plain.Value(ParamAttackCh1), 0.0);
   EXPECT_NEAR(e.Value(ParamAttackCh1), plain.Value(ParamAttackCh1), 1e-9);
+}
+
+TEST(EditorScale, TypedValuesWorkAtTheScaledValueText) {
+  // The threshold's value text is (301, 70) to (344, 90) in editor pixels.
+  Editor e(1.5);
+  e.g->OnMouseDown(483, 112, kLeft);
+  e.g->OnMouseUp(483, 112, kLeft);
+  ASSERT_TRUE(e.g->WantsKeyboard());
+  EXPECT_TRUE(e.g->Tick().HasArea());  // the field is drawn
+  e.g->OnKeyDown(IGraphics::Key::Backspace);
+  for (char ch : std::string("-12.5")) e.g->OnKeyDown(IGraphics::Key::Character, ch);
+  e.g->OnKeyDown(IGraphics::Key::Enter);
+  EXPECT_FALSE(e.g->WantsKeyboard());
+  EXPECT_DOUBLE_EQ(e.plug.GetParam(ParamThresholdCh1)->Value(), -12.5);
 }
 
 // Between whole scales a redraw after a change must leave the same pixels as drawing it all.
