@@ -141,7 +141,7 @@ std::string PluginTtl(const IPlugBase& plug) {
   out << " .\n\n";
 
   // The editor: an X11 child of the host's window, redrawn from the host's idle calls, fixed in
-  // size, talking to the plug-in through its ports only.
+  // size (times the host's scale factor), talking to the plug-in through its ports only.
   out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
       << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize, opts:options, "
          "urid:map ;\n"

@@ -41,10 +41,9 @@ public:
   Lv2Ui(const Lv2Ui&) = delete;
   Lv2Ui& operator=(const Lv2Ui&) = delete;
 
-  bool Open(unsigned long parent, double scale) {
-    mGraphics.SetScale(scale);
-    return mWindow.Open(parent);
-  }
+  // Device pixels per editor pixel; before Open.
+  void SetScale(double scale) { mGraphics.SetScale(scale); }
+  bool Open(unsigned long parent) { return mWindow.Open(parent); }
   unsigned long WindowId() const { return mWindow.WindowId(); }
   int Width() const { return mGraphics.Width(); }
   int Height() const { return mGraphics.Height(); }
@@ -94,18 +93,21 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
-// The host's ui:scaleFactor option when it gives one, else the desktop's own setting, as the
-// VST3 view does before its host says otherwise.
-double ScaleFor(const LV2_Feature* const* features) {
+// The host's ui:scaleFactor among the instantiation options (a float, understood through the
+// host's URID map); without one, the desktop's own setting.
+double ScaleOption(const LV2_Feature* const* features) {
   const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
   const auto* options =
       static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
-  if (map && options) {
-    const LV2_URID scale = map->map(map->handle, LV2_UI__scaleFactor);
-    const LV2_URID real = map->map(map->handle, LV2_ATOM__Float);
+  if (map && map->map && options) {
+    const LV2_URID scaleKey = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
     for (const LV2_Options_Option* o = options; o->key != 0; ++o)
-      if (o->key == scale && o->type == real && o->size == sizeof(float) && o->value)
-        return *static_cast<const float*>(o->value);
+      if (o->key == scaleKey && o->type == floatType && o->size == sizeof(float) && o->value) {
+        float scale;
+        std::memcpy(&scale, o->value, sizeof scale);
+        if (scale >= 1.0f && scale <= IGraphics::kMaxScale) return scale;
+      }
   }
   return X11EditorWindow::DesktopScale();
 }
@@ -128,7 +130,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
       std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
       ui = std::make_unique<Lv2Ui>(write, controller, touch);
     }
-    if (!ui->Open(reinterpret_cast<uintptr_t>(parent->data), ScaleFor(features))) return nullptr;
+    ui->SetScale(ScaleOption(features));
+    if (!ui->Open(reinterpret_cast<uintptr_t>(parent->data))) return nullptr;
     if (resize && resize->ui_resize) resize->ui_resize(resize->handle, ui->Width(), ui->Height());
     *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->WindowId()));
     return ui.release();
