@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #define ORTEL_SMOOTHER_SIMD 1
 #endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ORTEL_NO_TARGET_CLONES)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ORTEL_NO_TARGET_CLONES)
 #include <immintrin.h>
 #define ORTEL_SMOOTHER_AVX2 1
 #endif

@@ -9,8 +9,9 @@
 #include <emmintrin.h>
 #define ORTEL_TABLE_INDEX_SSE2 1
 #endif
-// The gathered lookup where the compiler can build an AVX2 function beside the baseline code.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(ORTEL_NO_TARGET_CLONES)
+// The gathered lookup where the compiler can build an AVX2 function beside the baseline code
+// (ELF targets: elsewhere the stack may not be aligned for spilled AVX registers).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ORTEL_NO_TARGET_CLONES)
 #include <immintrin.h>
 #define ORTEL_TABLE_LOOKUP_AVX2 1
 #endif
