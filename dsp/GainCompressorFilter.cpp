@@ -112,6 +112,8 @@ GainCurveTable::GainCurveTable()
     : values(static_cast<std::size_t>(size_entries), 0.0),
       stamps(static_cast<std::size_t>(size_entries), 0) {
   level_table();
+  // One entry now, so that the first block does not also bind the math library's pow.
+  fill(1);
 }
 
 void GainCurveTable::set_curve(double ratio, double softness) {
