@@ -18,6 +18,7 @@ packages=(
   # the cross-built tests, dpkg-dev to unpack Debian's libpng source for the cross build.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev wine wine64 dpkg-dev
+  valgrind                                          # instruction counts of the benchmarks
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,7 +3,10 @@
 // Its model is a private OrtelStereoCompressor that is never processed: port events set its
 // parameters as the plug-in's ports do, and the editor's gestures come back through the
 // framework's host callbacks as touch and port writes of real values.
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstdint>
@@ -38,6 +41,8 @@ public:
   Lv2Ui(const Lv2Ui&) = delete;
   Lv2Ui& operator=(const Lv2Ui&) = delete;
 
+  // Device pixels per editor pixel; before Open.
+  void SetScale(double scale) { mGraphics.SetScale(scale); }
   bool Open(unsigned long parent) { return mWindow.Open(parent); }
   unsigned long WindowId() const { return mWindow.WindowId(); }
   int Width() const { return mGraphics.Width(); }
@@ -88,6 +93,25 @@ const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
+// The host's ui:scaleFactor among the instantiation options (a float, understood through the
+// host's URID map); without one, the desktop's own setting.
+double ScaleOption(const LV2_Feature* const* features) {
+  const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
+  const auto* options =
+      static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
+  if (map && map->map && options) {
+    const LV2_URID scaleKey = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key != 0; ++o)
+      if (o->key == scaleKey && o->type == floatType && o->size == sizeof(float) && o->value) {
+        float scale;
+        std::memcpy(&scale, o->value, sizeof scale);
+        if (scale >= 1.0f && scale <= IGraphics::kMaxScale) return scale;
+      }
+  }
+  return X11EditorWindow::DesktopScale();
+}
+
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -106,6 +130,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
       std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
       ui = std::make_unique<Lv2Ui>(write, controller, touch);
     }
+    ui->SetScale(ScaleOption(features));
     if (!ui->Open(reinterpret_cast<uintptr_t>(parent->data))) return nullptr;
     if (resize && resize->ui_resize) resize->ui_resize(resize->handle, ui->Width(), ui->Height());
     *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->WindowId()));

@@ -11,20 +11,23 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-// The 645 x 200 pixels at (left, top) of the window, as the X server has them.
-inline Canvas Screenshot(Display* d, Window w, int left, int top) {
-  Canvas c(645, 200);
-  XImage* img = XGetImage(d, w, left, top, 645, 200, AllPlanes, ZPixmap);
+// The width x height pixels at (left, top) of the window, as the X server has them.
+inline Canvas Screenshot(Display* d, Window w, int left, int top, int width = 645,
+                         int height = 200) {
+  Canvas c(width, height);
+  XImage* img = XGetImage(d, w, left, top, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!img) return c;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 645; ++x)
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
       c.Row(y)[x] = static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
   XDestroyImage(img);
   return c;
 }
 
 // The same editor drawn offscreen by the plug-in linked into this test.
-inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {}) {
+inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {},
+                        double scale = 1.0) {
   OrtelStereoCompressor plug;
   plug.Initialize();
   for (const auto& [idx, n] : normalized) {
@@ -32,6 +35,7 @@ inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = 
     plug.OnParameterChange(idx);
   }
   IGraphics* g = GetEditor(plug);
+  g->SetScale(scale);
   g->RefreshFromParams();
   g->DrawAll();
   return g->GetCanvas();

@@ -59,19 +59,22 @@ struct Recorder : juce::AudioProcessorParameter::Listener {
   float last = -1.0f;
 };
 
-// The deepest mapped 645 x 200 window below w, with its position on the screen.
-bool FindEditorWindow(Display* d, Window w, Window* found, int* x, int* y) {
+// The deepest mapped window of the given size (645 x 200 by default) below w, with its position on
+// the screen.
+bool FindEditorWindow(Display* d, Window w, Window* found, int* x, int* y, int width = 645,
+                      int height = 200) {
   Window root, parent, *children = nullptr;
   unsigned n = 0;
   bool ok = false;
   if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !ok; ++i) ok = FindEditorWindow(d, children[i], found, x, y);
+    for (unsigned i = 0; i < n && !ok; ++i)
+      ok = FindEditorWindow(d, children[i], found, x, y, width, height);
     if (children) XFree(children);
   }
   if (ok) return true;
   XWindowAttributes a{};
-  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width == 645 &&
-      a.height == 200) {
+  if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && a.width == width &&
+      a.height == height) {
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, x, y, &child);
     *found = w;
@@ -235,6 +238,64 @@ TEST(EditorInJuce, MeterMovesWhileAudioPlaysAndFallsBackAfterwards) {
   OnMessageThread([&] {
     delete editor;
     instance->releaseResources();
+    instance.reset();
+  });
+}
+
+TEST(EditorInJuce, AtTheHostsScaleTwoTheViewIsTwiceAsLargeSharpAndTakesClicksWhereTheyShow) {
+  std::unique_ptr<juce::AudioPluginInstance> instance;
+  juce::AudioProcessorEditor* editor = nullptr;
+  juce::AudioProcessorParameter* middleSide = nullptr;
+  OnMessageThread([&] {
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
+    ASSERT_EQ(found.size(), 1);
+    juce::String error;
+    instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    ASSERT_NE(instance, nullptr) << error;
+    for (auto* p : instance->getParameters())
+      if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+        if (hosted->getParameterID() == juce::String(static_cast<int>(ParamMiddleSide)))
+          middleSide = p;
+    editor = instance->createEditorIfNeeded();
+    ASSERT_NE(editor, nullptr);
+    editor->setScaleFactor(2.0f);  // the host's content scale reaches the view
+    EXPECT_EQ(editor->getWidth(), 1290);
+    EXPECT_EQ(editor->getHeight(), 400);
+    editor->addToDesktop(0);
+    editor->setTopLeftPosition(0, 0);
+    editor->setVisible(true);
+  });
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(middleSide, nullptr);
+  Wait(1000);
+
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window view = 0;
+  int x = 0, y = 0;
+  ASSERT_TRUE(FindEditorWindow(d, DefaultRootWindow(d), &view, &x, &y, 1290, 400));
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y, 1290, 400),
+                                   Offscreen({}, 2.0), Rect{0, 0, 1290, 400}),
+            0);
+
+  // The middle/side switch, (25, 36) to (78, 68) in editor pixels, is clicked at twice that.
+  XTestFakeMotionEvent(d, DefaultScreen(d), x + 2 * 40, y + 2 * 50, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  Wait(500);
+  float value = -1.0f;
+  OnMessageThread([&] { value = middleSide->getValue(); });
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, DefaultRootWindow(d), x, y, 1290, 400),
+                                   Offscreen({{ParamMiddleSide, 1.0}}, 2.0), Rect{0, 0, 1290, 400}),
+            0);
+  XCloseDisplay(d);
+
+  OnMessageThread([&] {
+    delete editor;
     instance.reset();
   });
 }

@@ -117,9 +117,11 @@ public:
     }
     return QueryOwn(iid, obj);
   }
-  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) noexcept override {
+  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect* size) noexcept override {
+    if (size) resized.push_back(*size);
     return vst3::kResultFalse;
   }
+  std::vector<vst3::ViewRect> resized;  // every size the view asked for
 
 private:
   RunLoop& mLoop;
@@ -234,7 +236,7 @@ protected:
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
     d = XOpenDisplay(xvfb.Name().c_str());
     ASSERT_NE(d, nullptr);
-    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1300, 410, 0, 0, 0);
     XMapWindow(d, host);
     XSync(d, False);
   }
@@ -504,6 +506,73 @@ TEST_F(EditorInX11, RightClickOpensTheHostsMenuForTheParameterWhenTheHostOffersO
   EXPECT_EQ(handler.Refs(), handlerRefs);
 
   EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+}
+
+// The host's content scale: the view's size, its window, what it shows and where it takes clicks
+// follow it, before and while it is attached.
+TEST_F(EditorInX11, ContentScaleSizesTheViewAndItsWindowAndMovesTheHitAreas) {
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  vst3::IPlugViewContentScaleSupport* scale = nullptr;
+  ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(),
+                                 reinterpret_cast<void**>(&scale)),
+            vst3::kResultOk);
+  EXPECT_EQ(scale->setContentScaleFactor(0.5f), vst3::kInvalidArgument);
+  EXPECT_EQ(scale->setContentScaleFactor(NAN), vst3::kInvalidArgument);
+  EXPECT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  vst3::ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+  EXPECT_EQ(size.width(), 1290);
+  EXPECT_EQ(size.height(), 400);
+  vst3::ViewRect wrong{0, 0, 645, 200}, right{0, 0, 1290, 400};
+  EXPECT_EQ(view->onSize(&wrong), vst3::kResultFalse);
+  EXPECT_EQ(view->onSize(&right), vst3::kResultOk);
+  EXPECT_EQ(view->checkSizeConstraint(&wrong), vst3::kResultOk);
+  EXPECT_EQ(wrong.width(), 1290);
+  EXPECT_EQ(wrong.height(), 400);
+
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(300);
+  EXPECT_TRUE(frame.resized.empty());  // the host asked for the size it got
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, 1290, 400), Offscreen({}, 2.0),
+                                   Rect{0, 0, 1290, 400}),
+            0);
+
+  // At 1.5 while attached: the view asks its frame for the new size, and the window has it.
+  EXPECT_EQ(scale->setContentScaleFactor(1.5f), vst3::kResultTrue);
+  ASSERT_EQ(frame.resized.size(), 1u);
+  EXPECT_EQ(frame.resized[0].width(), 968);
+  EXPECT_EQ(frame.resized[0].height(), 300);
+  loop.RunFor(300);
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &children, &n));
+  ASSERT_EQ(n, 1u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, children[0], &a);
+  XFree(children);
+  EXPECT_EQ(a.width, 968);
+  EXPECT_EQ(a.height, 300);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, 968, 300), Offscreen({}, 1.5),
+                                   Rect{0, 0, 968, 300}),
+            0);
+
+  // The middle/side switch is at (25, 36) to (78, 68) in editor pixels: 1.5 times that on screen.
+  Click(36, 53);  // left of and above it
+  EXPECT_TRUE(handler.Gestures().empty());
+  Click(60, 75);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+  loop.RunFor(500);
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  scale->release();
   view->release();
   inst.controller().setComponentHandler(nullptr);
 }

@@ -22,7 +22,8 @@ public:
       const std::string fd = std::to_string(fds[1]);
       const int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x400x24", "-nolisten",
+      // Room for the editor at scale 2 (1290 x 400).
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x600x24", "-nolisten",
              "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -6,7 +6,10 @@
 // The framework's and lilv's headers before Xlib's macros.
 #include <dlfcn.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include "../editor/EditorPixels.h"
 #include "../editor/Xvfb.h"
@@ -70,7 +73,7 @@ protected:
     setenv("DISPLAY", xvfb.Name().c_str(), 1);
     d = XOpenDisplay(xvfb.Name().c_str());
     ASSERT_NE(d, nullptr);
-    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 700, 240, 0, 0, 0);
+    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1300, 410, 0, 0, 0);
     XMapWindow(d, host);
     XSync(d, False);
 
@@ -238,6 +241,45 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
       0);
 }
 
+// A host's urid:map: URIs numbered in the order first asked for.
+LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri) {
+  auto& uris = *static_cast<std::vector<std::string>*>(handle);
+  for (size_t i = 0; i < uris.size(); ++i)
+    if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+  uris.emplace_back(uri);
+  return static_cast<LV2_URID>(uris.size());
+}
+
+TEST_F(Lv2UiInX11, OpensAtTheScaleTheHostGives) {
+  std::vector<std::string> uris;
+  LV2_URID_Map map{&uris, MapUri};
+  const float scale = 2.0f;
+  const LV2_Options_Option options[] = {
+      {LV2_OPTIONS_INSTANCE, 0, MapUri(&uris, LV2_UI__scaleFactor), sizeof scale,
+       MapUri(&uris, LV2_ATOM__Float), &scale},
+      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+  resize = {&side, HostSide::Resize};
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(host)};
+  const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+  const LV2_Feature mapFeature{LV2_URID__map, &map};
+  const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+  const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+  const LV2_Feature* features[] = {&parentFeature,  &resizeFeature, &mapFeature,
+                                   &optionsFeature, &idleFeature,   nullptr};
+  handle = descriptor->instantiate(descriptor, lv2host::kPluginUri.c_str(), "", HostSide::Write,
+                                   &side, &widget, features);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(side.width, 1290);
+  EXPECT_EQ(side.height, 400);
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  ASSERT_TRUE(XGetGeometry(d, reinterpret_cast<Window>(widget), &root, &x, &y, &width, &height,
+                           &border, &depth));
+  EXPECT_EQ(width, 1290u);
+  EXPECT_EQ(height, 400u);
+}
+
 TEST_F(Lv2UiInX11, RefusesAHostWithoutAParentWindowOrForAnotherPlugin) {
   const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
   const LV2_Feature* noParent[] = {&idleFeature, nullptr};
@@ -249,6 +291,61 @@ TEST_F(Lv2UiInX11, RefusesAHostWithoutAParentWindowOrForAnotherPlugin) {
   EXPECT_EQ(descriptor->instantiate(descriptor, "urn:another:plugin", "", HostSide::Write, &side,
                                     &widget, features),
             nullptr);
+}
+
+// The host's URID map: URIs numbered from 1 in the order asked.
+struct UridMap {
+  std::vector<std::string> uris;
+  static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri) {
+    auto& uris = static_cast<UridMap*>(handle)->uris;
+    for (size_t i = 0; i < uris.size(); ++i)
+      if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+    uris.emplace_back(uri);
+    return static_cast<LV2_URID>(uris.size());
+  }
+};
+
+// ui:scaleFactor among the options: the editor opens at that scale and tells the host its size;
+// a factor out of range or of another type leaves it at 1.
+TEST_F(Lv2UiInX11, ScaleFactorOptionScalesTheEditor) {
+  struct Case {
+    float factor;
+    bool asFloat;
+    int width, height;
+  };
+  for (const Case c :
+       {Case{2.0f, true, 1290, 400}, Case{0.5f, true, 645, 200}, Case{2.0f, false, 645, 200}}) {
+    SCOPED_TRACE(c.factor);
+    UridMap uridMap;
+    LV2_URID_Map map{&uridMap, UridMap::Map};
+    const LV2_URID key = UridMap::Map(&uridMap, LV2_UI__scaleFactor);
+    const LV2_URID type = UridMap::Map(&uridMap, c.asFloat ? LV2_ATOM__Float : LV2_ATOM__Int);
+    const LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, key, sizeof(float), type, &c.factor},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    resize = {&side, HostSide::Resize};
+    const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(host)};
+    const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+    const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options,
+                                     const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {&parentFeature, &resizeFeature,  &idleFeature,
+                                     &mapFeature,    &optionsFeature, nullptr};
+    handle = descriptor->instantiate(descriptor, lv2host::kPluginUri.c_str(), "", HostSide::Write,
+                                     &side, &widget, features);
+    ASSERT_NE(handle, nullptr);
+    idle =
+        static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    EXPECT_EQ(side.width, c.width);
+    EXPECT_EQ(side.height, c.height);
+    RunFor(200);
+    EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, c.width, c.height),
+                                     Offscreen({}, c.width / 645.0), Rect{0, 0, c.width, c.height}),
+              0);
+    descriptor->cleanup(handle);
+    handle = nullptr;
+  }
 }
 
 }  // namespace

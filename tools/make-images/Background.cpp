@@ -41,14 +41,14 @@ double ValueNoise(double x, double y, double sx, double sy, uint64_t seed) {
 }
 
 // Brushed look: the noise changes quickly across and slowly down, so it forms vertical streaks.
-double Streaks(int x, int y) {
+double Streaks(double x, double y) {
   const double px = x + 0.5, py = y + 0.5;
   return 0.50 * ValueNoise(px, py, 1.0, 90.0, 11) + 0.30 * ValueNoise(px, py, 2.5, 160.0, 23) +
          0.22 * ValueNoise(px, py, 7.0, 400.0, 37) + 0.14 * ValueNoise(px, py, 31.0, 900.0, 41) +
-         0.10 * Hash(x, y, 53);
+         0.10 * Hash(static_cast<int64_t>(std::floor(x)), static_cast<int64_t>(std::floor(y)), 53);
 }
 
-Rgba PanelColour(int x, int y) {
+Rgba PanelColour(double x, double y) {
   const Rgba base{0.40, 0.60, 0.26, 1};
   const double vertical = 1.07 - 0.16 * (y / static_cast<double>(kH - 1));
   const double dx = (x - kW / 2.0) / (kW / 2.0), dy = (y - kH / 2.0) / (kH / 2.0);
@@ -65,7 +65,9 @@ Mask Circle(double cx, double cy, double r) {
   return Rasterize(kW, kH, [=](double x, double y) { return std::hypot(x - cx, y - cy) < r; });
 }
 
+// Ink bounds are pixels: the places are checked on the 1x drawing, which the 2x one follows.
 void Check(const char* what, const InkBox& ink, int x0, int y0, int x1, int y1) {
+  if (DrawingScale() != 1) return;
   std::printf("%-12s ink columns %3d-%3d rows %3d-%3d\n", what, ink.left, ink.right, ink.top,
               ink.bottom);
   if (ink.Empty() || ink.left < x0 || ink.right > x1 || ink.top < y0 || ink.bottom > y1)
@@ -77,17 +79,26 @@ Mask Centred(const Font& f, const std::string& text, double em, double cx, int b
   return f.Render(kW, kH, text, em, cx - f.Advance(text, em) / 2.0, baseline);
 }
 
-// The largest size at which the text's ink fits the box (inclusive pixel bounds), centred in it.
+// The largest size at which the text's ink fits the box (inclusive unit bounds), centred in it.
+// The fit is found at scale 1, so the 2x drawing places the same text at twice the size.
 Mask Fitted(const Font& f, const std::string& text, int x0, int y0, int x1, int y1, double xScale) {
-  for (double em = 30.0; em > 4.0; em -= 0.1) {
-    const InkBox probe = InkOf(f.Render(kW, kH, text, em, 100.0, 100, xScale));
-    if (probe.Width() > x1 - x0 + 1 || probe.Height() > y1 - y0 + 1) continue;
-    const double left = 100.0 + (x0 - probe.left) + ((x1 - x0 + 1) - probe.Width()) / 2.0;
-    const Mask m = f.Render(kW, kH, text, em, left, 100 + (y0 - probe.top), xScale);
-    const InkBox ink = InkOf(m);
-    if (ink.left >= x0 && ink.right <= x1 && ink.top >= y0 && ink.bottom <= y1) return m;
+  double em = 0.0, left = 0.0;
+  int baseline = 0;
+  bool found = false;
+  {
+    DrawingScaleScope units(1);
+    for (em = 30.0; em > 4.0 && !found; em -= 0.1) {
+      const InkBox probe = InkOf(f.Render(kW, kH, text, em, 100.0, 100, xScale));
+      if (probe.Width() > x1 - x0 + 1 || probe.Height() > y1 - y0 + 1) continue;
+      left = 100.0 + (x0 - probe.left) + ((x1 - x0 + 1) - probe.Width()) / 2.0;
+      baseline = 100 + (y0 - probe.top);
+      const InkBox ink = InkOf(f.Render(kW, kH, text, em, left, baseline, xScale));
+      found = ink.left >= x0 && ink.right <= x1 && ink.top >= y0 && ink.bottom <= y1;
+      if (found) break;
+    }
   }
-  throw std::runtime_error("text does not fit: " + text);
+  if (!found) throw std::runtime_error("text does not fit: " + text);
+  return f.Render(kW, kH, text, em, left, baseline, xScale);
 }
 
 void Engraved(Layer& l, double x0, double y0, double x1, double y1) {

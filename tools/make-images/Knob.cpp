@@ -67,7 +67,7 @@ Layer DrawFrame(int frame, bool bipolar, const Mask* segments, const Mask& shado
   const double from = bipolar ? std::fmin(0.0, angle) : kStart;
   const double to = bipolar ? std::fmax(0.0, angle) : angle;
 
-  Mask lit(kKnobSize, kKnobSize);
+  Mask lit(segments[0].width, segments[0].height);  // pixels, like the segments
   for (int i = 0; i < kSegments; ++i) {
     const double f = LitFraction(i, from, to);
     l.Paint(segments[i], kUnlit);
@@ -81,12 +81,12 @@ Layer DrawFrame(int frame, bool bipolar, const Mask* segments, const Mask& shado
 
   l.Paint(shadow, Rgba{0, 0, 0, 1}, 0.6);
   // Rim: a vertical gradient reads as a bevel lit from above.
-  l.Paint(body, [](int, int y) {
+  l.Paint(body, [](double, double y) {
     const double t = (y - (kCentre - kBodyRadius)) / (2 * kBodyRadius);
     return Mix(Rgba{0.42, 0.43, 0.42, 1}, Rgba{0.06, 0.06, 0.06, 1},
                std::fmin(1.0, std::fmax(0.0, t)));
   });
-  l.Paint(face, [](int, int y) {
+  l.Paint(face, [](double, double y) {
     const double t = (y - (kCentre - kFaceRadius)) / (2 * kFaceRadius);
     return Mix(Rgba{0.13, 0.135, 0.13, 1}, Rgba{0.20, 0.205, 0.20, 1},
                std::fmin(1.0, std::fmax(0.0, t)));

@@ -5,6 +5,22 @@
 
 namespace make_images {
 
+namespace {
+int gScale = 1;
+}  // namespace
+
+int DrawingScale() {
+  return gScale;
+}
+
+DrawingScaleScope::DrawingScaleScope(int scale) : mPrevious(gScale) {
+  gScale = scale;
+}
+
+DrawingScaleScope::~DrawingScaleScope() {
+  gScale = mPrevious;
+}
+
 Rgba Mix(const Rgba& a, const Rgba& b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
           a.a + (b.a - a.a) * t};
@@ -15,6 +31,9 @@ Rgba Scaled(const Rgba& c, double k) {
 }
 
 Mask Rasterize(int w, int h, const Inside& inside, int n) {
+  const double s = gScale;
+  w *= gScale;
+  h *= gScale;
   Mask m(w, h);
   const double step = 1.0 / n;
   for (int y = 0; y < h; ++y)
@@ -22,13 +41,14 @@ Mask Rasterize(int w, int h, const Inside& inside, int n) {
       int hits = 0;
       for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-          if (inside(x + (i + 0.5) * step, y + (j + 0.5) * step)) ++hits;
+          if (inside((x + (i + 0.5) * step) / s, (y + (j + 0.5) * step) / s)) ++hits;
       m.at(x, y) = static_cast<double>(hits) / (n * n);
     }
   return m;
 }
 
 Mask Blur(const Mask& m, double sigma) {
+  sigma *= gScale;
   const int radius = static_cast<int>(std::ceil(sigma * 3.0));
   std::vector<double> kernel(2 * radius + 1);
   double sum = 0;
@@ -60,6 +80,8 @@ Mask Blur(const Mask& m, double sigma) {
 }
 
 Mask Shifted(const Mask& m, int dx, int dy) {
+  dx *= gScale;
+  dy *= gScale;
   Mask out(m.width, m.height);
   for (int y = 0; y < m.height; ++y)
     for (int x = 0; x < m.width; ++x) {
@@ -81,14 +103,19 @@ Mask Subtract(const Mask& a, const Mask& b) {
   return out;
 }
 
-Layer::Layer(int w, int h) : mWidth(w), mHeight(h), mPx(static_cast<size_t>(w) * h * 4, 0.0) {}
+Layer::Layer(int w, int h)
+    : mWidth(w * gScale),
+      mHeight(h * gScale),
+      mPx(static_cast<size_t>(mWidth) * mHeight * 4, 0.0) {}
 
-void Layer::Paint(const Mask& m, const std::function<Rgba(int, int)>& colour, double opacity) {
+void Layer::Paint(const Mask& m, const Shade& colour, double opacity) {
+  const double s = gScale;
   for (int y = 0; y < mHeight; ++y)
     for (int x = 0; x < mWidth; ++x) {
       const double cov = m.at(x, y) * opacity;
       if (cov <= 0) continue;
-      const Rgba c = colour(x, y);
+      // The pixel's centre in units, minus half a unit: exactly (x, y) at scale 1.
+      const Rgba c = colour((x + 0.5) / s - 0.5, (y + 0.5) / s - 0.5);
       const double a = std::clamp(c.a * cov, 0.0, 1.0);
       double* p = &mPx[(static_cast<size_t>(y) * mWidth + x) * 4];
       p[0] = c.r * a + p[0] * (1.0 - a);
@@ -100,10 +127,10 @@ void Layer::Paint(const Mask& m, const std::function<Rgba(int, int)>& colour, do
 
 void Layer::Paint(const Mask& m, const Rgba& colour, double opacity) {
   Paint(
-      m, [&](int, int) { return colour; }, opacity);
+      m, [&](double, double) { return colour; }, opacity);
 }
 
-void Layer::Fill(const std::function<Rgba(int, int)>& colour) {
+void Layer::Fill(const Shade& colour) {
   Mask full(mWidth, mHeight);
   std::fill(full.v.begin(), full.v.end(), 1.0);
   Paint(full, colour);
@@ -139,6 +166,7 @@ std::vector<uint8_t> Layer::ToRgb8() const {
 }
 
 void Layer::Blit(const Layer& src, int dstY) {
+  dstY *= gScale;
   for (int y = 0; y < src.mHeight; ++y)
     for (int x = 0; x < src.mWidth && x < mWidth; ++x)
       for (int c = 0; c < 4; ++c)

@@ -30,7 +30,7 @@ Layer DrawFrame(bool on) {
           Rgba{0, 0, 0, 1}, 0.35);
   const Mask track = RoundRect(tx0, ty0, tx1, ty1, tr);
   const Rgba lit = on ? Rgba{0.72, 0.88, 0.20, 1} : Rgba{0.84, 0.20, 0.14, 1};
-  l.Paint(track, [&](int, int y) {
+  l.Paint(track, [&](double, double y) {
     const double t = (y - ty0) / (ty1 - ty0);
     return Mix(Scaled(lit, 0.62), lit, std::fmin(1.0, std::fmax(0.0, t)));
   });
@@ -45,12 +45,12 @@ Layer DrawFrame(bool on) {
   l.Paint(Blur(RoundRect(sx0 + 0.5, sy0 + 1.5, sx1 + 0.5, sy1 + 1.5, sr), 1.2), Rgba{0, 0, 0, 1},
           0.65);
   l.Paint(RoundRect(sx0, sy0, sx1, sy1, sr), Rgba{0.03, 0.03, 0.03, 1});
-  l.Paint(RoundRect(sx0 + 0.8, sy0 + 0.8, sx1 - 0.8, sy1 - 0.8, sr - 0.6), [&](int, int y) {
+  l.Paint(RoundRect(sx0 + 0.8, sy0 + 0.8, sx1 - 0.8, sy1 - 0.8, sr - 0.6), [&](double, double y) {
     const double t = (y - sy0) / (sy1 - sy0);
     return Mix(Rgba{0.40, 0.41, 0.40, 1}, Rgba{0.13, 0.13, 0.13, 1},
                std::fmin(1.0, std::fmax(0.0, t)));
   });
-  l.Paint(RoundRect(sx0 + 2.2, sy0 + 2.2, sx1 - 2.2, sy1 - 2.2, sr - 1.2), [&](int, int y) {
+  l.Paint(RoundRect(sx0 + 2.2, sy0 + 2.2, sx1 - 2.2, sy1 - 2.2, sr - 1.2), [&](double, double y) {
     const double t = (y - sy0) / (sy1 - sy0);
     return Mix(Rgba{0.30, 0.305, 0.30, 1}, Rgba{0.18, 0.18, 0.18, 1},
                std::fmin(1.0, std::fmax(0.0, t)));

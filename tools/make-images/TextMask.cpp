@@ -88,6 +88,13 @@ double Font::Advance(const std::string& text, double emPx, double xScale) const 
 
 Mask Font::Render(int w, int h, const std::string& text, double emPx, double originX, int baselineY,
                   double xScale) const {
+  // Units to pixels.
+  const int s = DrawingScale();
+  w *= s;
+  h *= s;
+  emPx *= s;
+  originX *= s;
+  baselineY *= s;
   FT_Face face = mImpl->face;
   FT_Set_Char_Size(face, 0, std::lround(emPx * 64.0), 72, 72);
   Mask out(w, h);

@@ -23,9 +23,10 @@ public:
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Unhinted advance width of the text in pixels.
+  // Unhinted advance width of the text in units.
   double Advance(const std::string& text, double emPx, double xScale = 1.0) const;
-  // Glyphs with their pen starting at originX and their baseline on the top edge of row baselineY.
+  // Glyphs with their pen starting at originX and their baseline on the top edge of row baselineY
+  // (all in units), as a w x h unit mask.
   Mask Render(int w, int h, const std::string& text, double emPx, double originX, int baselineY,
               double xScale = 1.0) const;
 

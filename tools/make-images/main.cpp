@@ -12,7 +12,8 @@ const toolcli::Tool kTool = {
     "ortel-make-images", "usage: ortel-make-images [--] FOLDER\n",
     "\n"
     "Draws the editor's four bitmaps (Background.png, KNB02uni43.png, KNB02bi43.png,\n"
-    "Switch.png) into FOLDER, an existing folder.\n"
+    "Switch.png) and their twice-as-large versions for high-density screens (the same names\n"
+    "ending in @2x.png) into FOLDER, an existing folder.\n"
     "\n"
     "  --help                 this text\n"
     "  --version              the version\n"};
@@ -30,15 +31,20 @@ int main(int argc, char** argv) {
       throw toolcli::UsageError(folders.empty() ? "no FOLDER given" : "one FOLDER only");
     const std::string& dir = folders[0];
     using namespace make_images;
-    const Layer background = DrawBackground();
-    WritePng(dir + "/Background.png", background.Width(), background.Height(), 3,
-             background.ToRgb8());
-    const Layer uni = DrawKnobStrip(false);
-    WritePng(dir + "/KNB02uni43.png", uni.Width(), uni.Height(), 4, uni.ToRgba8());
-    const Layer bi = DrawKnobStrip(true);
-    WritePng(dir + "/KNB02bi43.png", bi.Width(), bi.Height(), 4, bi.ToRgba8());
-    const Layer sw = DrawSwitchStrip();
-    WritePng(dir + "/Switch.png", sw.Width(), sw.Height(), 4, sw.ToRgba8());
+    // The 1x bitmaps, then the same drawings at twice the size for high-density screens.
+    for (int scale : {1, 2}) {
+      DrawingScaleScope pixels(scale);
+      const std::string suffix = scale == 1 ? ".png" : "@2x.png";
+      const Layer background = DrawBackground();
+      WritePng(dir + "/Background" + suffix, background.Width(), background.Height(), 3,
+               background.ToRgb8());
+      const Layer uni = DrawKnobStrip(false);
+      WritePng(dir + "/KNB02uni43" + suffix, uni.Width(), uni.Height(), 4, uni.ToRgba8());
+      const Layer bi = DrawKnobStrip(true);
+      WritePng(dir + "/KNB02bi43" + suffix, bi.Width(), bi.Height(), 4, bi.ToRgba8());
+      const Layer sw = DrawSwitchStrip();
+      WritePng(dir + "/Switch" + suffix, sw.Width(), sw.Height(), 4, sw.ToRgba8());
+    }
     return 0;
   });
 }

@@ -30,7 +30,7 @@ private:
 
 const toolcli::Tool kTool = {
     "ortel-render-editor",
-    "usage: ortel-render-editor [--state FILE] [--meter DB1,DB2] [--] OUTPUT.png\n",
+    "usage: ortel-render-editor [--state FILE] [--meter DB1,DB2] [--scale S] [--] OUTPUT.png\n",
     "\n"
     "Draws the OrtelStereoCompressor editor offscreen and saves it as a PNG picture.\n"
     "\n"
@@ -38,6 +38,8 @@ const toolcli::Tool kTool = {
     "                         instance's)\n"
     "  --meter DB1,DB2        draw the gain-reduction meter at these reductions in dB\n"
     "                         (default: none)\n"
+    "  --scale S              draw for a high-density screen, S device pixels per editor\n"
+    "                         pixel, 1 to 4 (default 1)\n"
     "  --help                 this text\n"
     "  --version              the version\n"};
 
@@ -51,7 +53,8 @@ bool ParseMeter(const char* text, double* db) {
   return end != second && *end == '\0' && db[0] >= 0.0 && db[1] >= 0.0;
 }
 
-int Render(const std::string& statePath, const double* meterDb, const std::string& outPath) {
+int Render(const std::string& statePath, const double* meterDb, double scale,
+           const std::string& outPath) {
   OrtelStereoCompressor plug;
   plug.Initialize();
   if (!statePath.empty()) {
@@ -75,6 +78,7 @@ int Render(const std::string& statePath, const double* meterDb, const std::strin
   }
   for (const std::string& e : editor->LoadErrors())
     std::fprintf(stderr, "ortel-render-editor: %s\n", e.c_str());
+  editor->SetScale(scale);
   for (int i = 0; i < editor->NControls(); ++i)
     if (auto* meter = dynamic_cast<GainReductionMeter*>(editor->GetControl(i)))
       for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
     std::string statePath;
     double meterDb[2] = {0.0, 0.0};
+    double scale = 1.0;
     std::vector<std::string> files;
     while (args.Next()) {
       if (args.Is("--state")) {
@@ -103,6 +108,13 @@ int main(int argc, char** argv) {
           throw toolcli::UsageError(std::string("--meter takes two reductions in dB from 0 on, "
                                                 "as 9,4.5; got \"") +
                                     v + "\"");
+      } else if (args.Is("--scale")) {
+        const char* v = args.Value("a scale from 1 to 4");
+        char* end = nullptr;
+        scale = std::strtod(v, &end);
+        if (end == v || *end != '\0' || !(scale >= 1.0 && scale <= IGraphics::kMaxScale))
+          throw toolcli::UsageError(std::string("--scale takes a number from 1 to 4, got \"") + v +
+                                    "\"");
       } else if (args.IsOption()) {
         args.Unknown();
       } else {
@@ -111,6 +123,6 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 1)
       throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
-    return Render(statePath, meterDb, files[0]);
+    return Render(statePath, meterDb, scale, files[0]);
   });
 }
