@@ -81,7 +81,8 @@ target_link_libraries(editor_surface_tests PRIVATE
 ortel_wine_test(Windows.EditorSurfaceSuite editor_surface_tests)
 
 ortel_embed_resources(editor_meter_test_resources 192 PNG ${src}/editor/data/EditorWithoutMeter.png)
-add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp)
+add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp
+               ${src}/editor/ScaleTest.cpp)
 target_link_libraries(editor_plugin_tests PRIVATE
   ortel_plugin "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_meter_test_resources>" GTest::gtest_main)
 # Less the comparison with a stored picture of the Linux editor: its value texts are FreeType's

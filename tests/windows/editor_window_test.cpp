@@ -222,6 +222,20 @@ TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
                            Offscreen({{ParamMiddleSide, 1.0}, {ParamAttackCh1, attack + 0.25}})),
             0);
 
+  // A host's content scale resizes the child window with the surface, and back.
+  void* scaling = nullptr;
+  ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(), &scaling),
+            vst3::kResultOk);
+  auto* scale = static_cast<vst3::IPlugViewContentScaleSupport*>(scaling);
+  EXPECT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, 2 * kWidth);
+  EXPECT_EQ(client.bottom, 2 * kHeight);
+  EXPECT_EQ(scale->setContentScaleFactor(1.0f), vst3::kResultTrue);
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, kWidth);
+  scale->release();
+
   EXPECT_EQ(view->removed(), vst3::kResultOk);
   EXPECT_FALSE(IsWindow(editor));
   view->release();
