@@ -104,7 +104,10 @@ void BaseFilter::process_if_needed(int64_t size) {
   if (!needs_processing) {
     return;
   }
-  const int64_t input_size = size * input_sampling_rate / output_sampling_rate;
+  // Filters almost always run at one rate: the division only where they do not.
+  const int64_t input_size = input_sampling_rate == output_sampling_rate
+                                 ? size
+                                 : size * input_sampling_rate / output_sampling_rate;
   for (int32_t i = 0; i < input_port_count; ++i) {
     BaseFilter* source = connections[static_cast<std::size_t>(i)].source;
     if (source == nullptr) {

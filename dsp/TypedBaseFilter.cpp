@@ -137,19 +137,29 @@ void TypedBaseFilter<DataType_>::process_impl(int64_t /*size*/) {}
 
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
-  const int64_t previous = last_input_size;
+  // Usually every input reads its source's buffer in place; otherwise the slow half does all.
+  for (int32_t j = 0; j < input_port_count; ++j) {
+    const BaseFilter* source = connections[static_cast<std::size_t>(j)].source;
+    if (source->sample_type_cache != sample_type_cache ||
+        input_history > source->get_output_history()) {
+      gather_copies(size);
+      return;
+    }
+  }
   for (int32_t j = 0; j < input_port_count; ++j) {
     const auto port = static_cast<std::size_t>(j);
     const Connection& connection = connections[port];
-    const BaseFilter* source = connection.source;
-    // Same sample type and enough history upstream: read the source's buffer in place.
-    if (source->sample_type_cache == sample_type_cache &&
-        input_history <= source->get_output_history()) {
-      input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
-                               ->output_arrays[static_cast<std::size_t>(connection.source_port)];
-    } else {
-      gather_copy(j, size, previous);
-    }
+    input_arrays[port] = static_cast<const TypedBaseFilter*>(connection.source)
+                             ->output_arrays[static_cast<std::size_t>(connection.source_port)];
+  }
+  last_input_size = size > 0 ? size : 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::gather_copies(int64_t size) {
+  const int64_t previous = last_input_size;
+  for (int32_t j = 0; j < input_port_count; ++j) {
+    gather_copy(j, size, previous);
   }
   last_input_size = size > 0 ? size : 0;
 }
@@ -187,30 +197,50 @@ void TypedBaseFilter<DataType_>::gather_copy(int32_t j, int64_t size, int64_t pr
 
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reserve_outputs(int64_t size) {
-  const int64_t history = output_history;
-  const int64_t previous = last_output_size;
+  // Usually every buffer is large enough (they are sized at set-up) and at most one sample of
+  // history moves; otherwise the slow half does all.
   for (int32_t j = 0; j < output_port_count; ++j) {
     const auto port = static_cast<std::size_t>(j);
-    DataType* array = output_arrays[port];
-    if (output_capacities[port] < size || array == nullptr) {
-      grow_output(j, size, previous);
-    } else if (history > 0 && previous > 0) {
-      // Usually one sample: a forward loop (the target lies before the source) beats a call.
-      const DataType* last = array + std::min(previous, output_capacities[port]) - history;
-      DataType* target = array - history;
-      for (int64_t i = 0; i < history; ++i) {
-        target[i] = last[i];
-      }
+    if (output_capacities[port] < size || output_arrays[port] == nullptr) {
+      grow_outputs(size);
+      return;
     }
+  }
+  const int64_t previous = last_output_size;
+  if (output_history == 1 && previous > 0) {
+    // The one past sample of the recursive filters.
+    for (int32_t j = 0; j < output_port_count; ++j) {
+      const auto port = static_cast<std::size_t>(j);
+      DataType* array = output_arrays[port];
+      array[-1] = array[std::min(previous, output_capacities[port]) - 1];
+    }
+  } else if (output_history > 1 && previous > 0) {
+    move_histories(previous);
   }
   last_output_size = size > 0 ? size : 0;
 }
 
 template <typename DataType_>
-void TypedBaseFilter<DataType_>::grow_output(int32_t j, int64_t size, int64_t previous) {
-  const auto port = static_cast<std::size_t>(j);
-  prepare_port(output_storage[port], output_arrays[port], output_capacities[port], size,
-               static_cast<int64_t>(output_history), previous);
+void TypedBaseFilter<DataType_>::move_histories(int64_t previous) {
+  const int64_t history = output_history;
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    DataType* array = output_arrays[port];
+    // The target lies before the source, so a forward copy is safe.
+    const DataType* last = array + std::min(previous, output_capacities[port]) - history;
+    std::copy(last, last + history, array - history);
+  }
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::grow_outputs(int64_t size) {
+  const int64_t previous = last_output_size;
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    prepare_port(output_storage[port], output_arrays[port], output_capacities[port], size,
+                 static_cast<int64_t>(output_history), previous);
+  }
+  last_output_size = size > 0 ? size : 0;
 }
 
 template <typename DataType_>

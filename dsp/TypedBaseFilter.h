@@ -43,8 +43,10 @@ protected:
 
 private:
   // The rare halves of gather_inputs and reserve_outputs, kept out of their loops.
-  [[gnu::noinline]] void gather_copy(int32_t port, int64_t size, int64_t previous);
-  [[gnu::noinline]] void grow_output(int32_t port, int64_t size, int64_t previous);
+  [[gnu::noinline]] void gather_copies(int64_t size);
+  void gather_copy(int32_t port, int64_t size, int64_t previous);
+  [[gnu::noinline]] void grow_outputs(int64_t size);
+  [[gnu::noinline]] void move_histories(int64_t previous);
   void reset_input_buffers();
   void reset_output_buffers();
 

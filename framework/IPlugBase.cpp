@@ -48,6 +48,10 @@ void IPlugBase::ProcessBlock(double** inputs, double** outputs, int nFrames) {
   }
 }
 
+bool IPlugBase::ProcessBlockNarrowing(double** /*inputs*/, float** /*outputs*/, int /*nFrames*/) {
+  return false;
+}
+
 IParam* IPlugBase::DefineNext() {
   if (mNDefined >= mConfig.nParams)
     throw std::logic_error("more parameters defined than configured");

@@ -57,6 +57,10 @@ public:
   virtual void OnParameterChange(int /*paramIdx*/) {}
   // Default: inputs straight to outputs, extra outputs silent.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+  // The same with 32-bit outputs, for a plug-in that narrows while it writes them (saving a
+  // pass over the block). The default answers false and writes nothing: the framework then
+  // calls ProcessBlock and narrows itself.
+  virtual bool ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames);
 
   // Parameters, defined in ascending index order: each Define call defines the next index.
   void DefineSwitchParameter(const char* name, bool defaultOn);

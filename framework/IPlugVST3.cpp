@@ -30,6 +30,7 @@ void Narrow(const double* __restrict in, float* __restrict out, int32_t n) {
 IPlugVST3::IPlugVST3(const IPlugConfig& config) : IPlugBase(config) {
   mInPtrs.resize(static_cast<size_t>(NInChannels()));
   mOutPtrs.resize(static_cast<size_t>(NOutChannels()));
+  mOutPtrs32.resize(static_cast<size_t>(NOutChannels()));
   AllocateBuffers(kDefaultBufferFrames);
 }
 
@@ -324,6 +325,18 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
         mInPtrs[c] = own;
       }
     }
+    // 32-bit outputs the host gives for every channel: the plug-in may narrow as it writes.
+    bool narrowed = false;
+    if (haveOut && !dbl && block.numOutputs >= nOut) {
+      bool every = true;
+      for (int32_t c = 0; c < nOut; ++c) {
+        every = every && block.out32[c] != nullptr;
+        mOutPtrs32[c] = every ? block.out32[c] + offset : nullptr;
+      }
+      narrowed = every && ProcessBlockNarrowing(mInPtrs.data(), mOutPtrs32.data(), n);
+    }
+    if (narrowed) continue;
+
     for (int32_t c = 0; c < nOut; ++c) {
       const bool write = haveOut && c < block.numOutputs && dbl && block.out64[c] != nullptr;
       mOutPtrs[c] = write ? block.out64[c] + offset : OutBuffer(c);

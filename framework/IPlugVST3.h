@@ -166,4 +166,5 @@ private:
   std::vector<double> mBuffer;  // input channels, then output channels, mBufferStride apart
   std::vector<double*> mInPtrs;
   std::vector<double*> mOutPtrs;
+  std::vector<float*> mOutPtrs32;
 };

@@ -3,7 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plugin/PluginConfig.h"
+
+#include "dsp/TargetClones.h"
 
 #include "framework/graphics/IControl.h"
 
@@ -221,13 +227,36 @@ void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int 
   PublishGainReduction(n);
 }
 
+bool OrtelStereoCompressor::ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames) {
+  const int64_t n = nFrames;
+  input_left.set_pointer(inputs[0], n);
+  output_left.set_pointer(outputs[0], n);
+  input_right.set_pointer(inputs[1], n);
+  output_right.set_pointer(outputs[1], n);
+  pipeline.process(n);
+  PublishGainReduction(n);
+  return true;
+}
+
 namespace {
 
 // Smallest gain of a block. Four running minima keep the comparisons off one dependency chain,
 // so this costs well under a nanosecond per sample.
+ORTEL_TARGET_CLONES
 double LowestGain(const double* gain, int64_t n) {
   double lowest[4] = {1.0, 1.0, 1.0, 1.0};
   int64_t j = 0;
+#if defined(__SSE2__)
+  // minpd(a, b) is a < b ? a : b lane by lane, exactly the loop below.
+  __m128d low01 = _mm_set1_pd(1.0);
+  __m128d low23 = _mm_set1_pd(1.0);
+  for (; j + 4 <= n; j += 4) {
+    low01 = _mm_min_pd(_mm_loadu_pd(gain + j), low01);
+    low23 = _mm_min_pd(_mm_loadu_pd(gain + j + 2), low23);
+  }
+  _mm_storeu_pd(lowest, low01);
+  _mm_storeu_pd(lowest + 2, low23);
+#endif
   for (; j + 4 <= n; j += 4)
     for (int k = 0; k < 4; ++k) lowest[k] = gain[j + k] < lowest[k] ? gain[j + k] : lowest[k];
   for (; j < n; ++j) lowest[0] = gain[j] < lowest[0] ? gain[j] : lowest[0];

@@ -39,6 +39,7 @@ public:
   void OnReset() override;
   void OnParameterChange(int paramIdx) override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  bool ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames) override;
 
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)

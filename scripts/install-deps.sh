@@ -14,6 +14,11 @@ packages=(
   juce-modules-source-data libjpeg-dev              # a third-party VST3 host for the host tests
   clang libclang-rt-14-dev                          # libFuzzer
   lv2-dev liblilv-dev lilv-utils sordi libsuil-dev jalv  # LV2 headers; lilv test host, lv2_validate, lv2apply
+  # The Windows module: mingw-w64 cross compilers (posix threads), zlib for mingw, Wine to run
+  # the cross-built tests, dpkg-dev to unpack Debian's libpng source for the cross build.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  libz-mingw-w64-dev wine wine64 dpkg-dev
+  valgrind                                          # instruction counts of the benchmarks
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -25,5 +30,40 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+
+# The Windows build compiles libpng from Debian's own source package, so apt needs the source
+# indexes of the archive it already uses (signed like the binary ones).
+src_list=/etc/apt/sources.list.d/ortel-deb-src
+if [ ! -e "$src_list.sources" ] && [ ! -e "$src_list.list" ]; then
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f"
+    echo
+  done >"$tmp"
+  [ -s "$tmp" ] && install -m 644 "$tmp" "$src_list.sources"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f"
+  done >"$tmp"
+  [ -s "$tmp" ] && install -m 644 "$tmp" "$src_list.list"
+  rm -f "$tmp"
+fi
+
 apt-get update
 apt-get install -y --no-install-recommends "${packages[@]}"
+
+# libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned. apt checks
+# the downloaded files against the signed Sources index.
+png_version=1.6.39-2+deb12u5
+repo=$(cd "$(dirname "$0")/.." && pwd)
+deps="$repo/build/deps"
+if [ "$(cat "$deps/libpng1.6.version" 2>/dev/null)" != "$png_version" ]; then
+  rm -rf "$deps/libpng1.6-1.6.39" "$deps"/libpng1.6_*
+  mkdir -p "$deps"
+  (cd "$deps" && apt-get source --download-only "libpng1.6=$png_version" &&
+    dpkg-source -x "libpng1.6_${png_version}.dsc" libpng1.6-1.6.39)
+  echo "$png_version" >"$deps/libpng1.6.version"
+  # Whoever runs the build owns the tree.
+  if [ -n "${SUDO_UID:-}" ]; then chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$deps"; fi
+fi

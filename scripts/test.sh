@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs every test: the debug build,
-# the address/undefined-behaviour sanitizer build and the thread sanitizer build.
+# Installs what the tests need, then builds and runs every test: the debug build, the Windows
+# module cross-built and tested under Wine (after debug: it compares with the debug build's
+# output), the address/undefined-behaviour sanitizer build and the thread sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
-for preset in debug asan tsan; do
+for preset in debug windows asan tsan; do
   echo "== $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"

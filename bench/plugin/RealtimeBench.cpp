@@ -82,7 +82,7 @@ private:
   size_t mOffset = 0;
 };
 
-// Normalised Ratio values 4 and 5 (range 1 to 100, linear).
+// Two normalised Ratio values (about 1.3 and 1.6 on the parameter's curve).
 constexpr double kRatioA = 3.0 / 99.0;
 constexpr double kRatioB = 4.0 / 99.0;
 
@@ -199,27 +199,38 @@ BENCHMARK(BM_EditorRatioDrag)->Unit(benchmark::kMicrosecond);
 
 // Argument seconds of 64-frame blocks (paced at twice real time) while another thread drags
 // Ratio and Softness through the editor path and restores states with other curves; reports
-// the median, 99.9th percentile and worst processing call.
+// the median, 99.9th percentile and worst processing call, the calls longer than a block lasts
+// (late), and the longest editor-drag step and state restore as the editor thread sees them
+// (which includes waiting for the lock while a block runs).
 void BM_WorstCallUnderEditorAndRestores(benchmark::State& state) {
   constexpr int kFrames = 64;
   const double seconds = static_cast<double>(state.range(0));
+  SharedMaterial();  // built once, outside the timed calls
   for (auto _ : state) {
     OrtelStereoCompressor plug;
     Prepare(plug, kFrames);
     const auto states = TwoStates(plug);
     Player player(plug, kFrames);
     std::atomic<bool> stop{false};
+    // The editor thread's own calls, each of which holds the instance lock throughout.
+    double dragWorstUs = 0.0, restoreWorstUs = 0.0;
+    const auto timed = [](double& worst, const auto& call) {
+      const auto t0 = std::chrono::steady_clock::now();
+      call();
+      const auto t1 = std::chrono::steady_clock::now();
+      worst = std::max(worst, std::chrono::duration<double, std::micro>(t1 - t0).count());
+    };
     std::thread editor([&] {
       size_t k = 0;
       double v = 0.0;
       while (!stop.load(std::memory_order_relaxed)) {
         v = v >= 1.0 ? 0.0 : v + 0.01;
-        plug.SetParameterFromGUI(ParamRatioCh1, v);
-        plug.SetParameterFromGUI(ParamSoftnessCh2, 1.0 - v);
+        timed(dragWorstUs, [&] { plug.SetParameterFromGUI(ParamRatioCh1, v); });
+        timed(dragWorstUs, [&] { plug.SetParameterFromGUI(ParamSoftnessCh2, 1.0 - v); });
         if (static_cast<int>(v * 100) % 10 == 0) {
           MemoryByteSource source(states[k]);
           k ^= 1;
-          plug.LoadState(source);
+          timed(restoreWorstUs, [&] { plug.LoadState(source); });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -244,6 +255,10 @@ void BM_WorstCallUnderEditorAndRestores(benchmark::State& state) {
     state.counters["p999_us"] = us[static_cast<size_t>(static_cast<double>(us.size()) * 0.999)];
     state.counters["worst_us"] = us.back();
     state.counters["blocks"] = static_cast<double>(us.size());
+    state.counters["late"] = static_cast<double>(
+        us.end() - std::upper_bound(us.begin(), us.end(), 1e6 * kFrames / kRate));
+    state.counters["drag_worst_us"] = dragWorstUs;
+    state.counters["restore_worst_us"] = restoreWorstUs;
   }
 }
 BENCHMARK(BM_WorstCallUnderEditorAndRestores)

@@ -1,11 +1,7 @@
 #include "host/client/Vst3Client.h"
 
-#include <dlfcn.h>
-#include <sys/utsname.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "host/vst3/Vst3Boundary.h"
 #include "host/vst3/Vst3Strings.h"
@@ -111,68 +107,6 @@ tresult HostApplication::getName(String128 name) noexcept {
   if (name == nullptr) return kInvalidArgument;
   vst3host::CopyUtf8ToUtf16(mName, name, 128);
   return kResultOk;
-}
-
-Module::~Module() {
-  Unload();
-}
-
-std::string Module::LibraryInBundle(const std::string& bundle) {
-  namespace fs = std::filesystem;
-  utsname un{};
-  const std::string machine = uname(&un) == 0 ? un.machine : "x86_64";
-  const fs::path p(bundle);
-  const std::string stem = p.filename() == "" ? p.parent_path().stem().string() : p.stem().string();
-  return (p / "Contents" / (machine + "-linux") / (stem + ".so")).string();
-}
-
-bool Module::Load(const std::string& path, std::string& error) {
-  Unload();
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const std::string lib = fs::is_directory(path, ec) ? LibraryInBundle(path) : path;
-  if (!fs::exists(lib, ec)) {
-    error = "no module at " + lib;
-    return false;
-  }
-  mLib = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (mLib == nullptr) {
-    const char* e = dlerror();
-    error = std::string("cannot load ") + lib + ": " + (e ? e : "unknown error");
-    return false;
-  }
-  if (auto entry = reinterpret_cast<ModuleEntryProc>(Symbol("ModuleEntry"))) {
-    if (!entry(mLib)) {
-      error = "ModuleEntry failed for " + lib;
-      dlclose(mLib);
-      mLib = nullptr;
-      return false;
-    }
-  }
-  auto getFactory = reinterpret_cast<GetFactoryProc>(Symbol("GetPluginFactory"));
-  mFactory = getFactory ? getFactory() : nullptr;
-  if (mFactory == nullptr) {
-    error = lib + " has no plug-in factory";
-    Unload();
-    return false;
-  }
-  return true;
-}
-
-void Module::Unload() {
-  if (mFactory) {
-    mFactory->release();
-    mFactory = nullptr;
-  }
-  if (mLib) {
-    if (auto exitFn = reinterpret_cast<ModuleExitProc>(Symbol("ModuleExit"))) exitFn();
-    dlclose(mLib);
-    mLib = nullptr;
-  }
-}
-
-void* Module::Symbol(const char* name) const noexcept {
-  return mLib ? dlsym(mLib, name) : nullptr;
 }
 
 bool Instance::Create(IPluginFactory* factory, std::string& error) {
@@ -288,10 +222,10 @@ std::string ToUtf8(const char16* text, std::size_t max) {
   return vst3host::Utf16ToUtf8(text, max);
 }
 
-std::u16string ToUtf16(const std::string& text) {
-  std::u16string out(text.size() * 2 + 2, u'\0');
+std::basic_string<char16> ToUtf16(const std::string& text) {
+  std::basic_string<char16> out(text.size() * 2 + 2, char16{0});
   vst3host::CopyUtf8ToUtf16(text, out.data(), out.size());
-  out.resize(std::char_traits<char16_t>::length(out.c_str()));
+  out.resize(std::char_traits<char16>::length(out.c_str()));
   return out;
 }
 

@@ -11,8 +11,8 @@
 #include "host/vst3/abi/stream.h"
 
 // The host's end of the VST3 interfaces, for our own tools and tests: load a
-// module as a Linux host does, create the class, and the small host objects
-// (stream, parameter-change queues, host application) a plug-in calls back.
+// module as the platform's hosts do (Vst3ClientModule_linux.cpp / _win.cpp), create the class, and
+// the small host objects (stream, parameter-change queues, host application) a plug-in calls back.
 namespace vst3client {
 
 // Reference counting for host objects that live on the stack or in a member:
@@ -131,7 +131,8 @@ private:
   std::string mName;
 };
 
-// A loaded module: dlopen, ModuleEntry, GetPluginFactory; the reverse on destruction.
+// A loaded module: dlopen and ModuleEntry (Linux) or LoadLibraryW and InitDll (Windows), then
+// GetPluginFactory; the reverse on destruction.
 class Module {
 public:
   Module() = default;
@@ -203,6 +204,6 @@ private:
 };
 
 std::string ToUtf8(const vst3::char16* text, std::size_t max = 128);
-std::u16string ToUtf16(const std::string& text);
+std::basic_string<vst3::char16> ToUtf16(const std::string& text);
 
 }  // namespace vst3client

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "framework/IPlugBase.h"
 #include "host/lv2/Lv2Ports.h"
@@ -19,7 +20,8 @@ constexpr const char* kPrefixes =
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // A Turtle decimal: the shortest text that reads back as the same double, always with a point.
 std::string Decimal(double v) {
@@ -104,6 +106,8 @@ std::string PluginTtl(const IPlugBase& plug) {
   const int version = PluginConfig::kVendorVersion;
   out << "  lv2:minorVersion " << ((version >> 8) & 0xff) << " ;\n  lv2:microVersion "
       << (version & 0xff) << " ;\n  ui:ui <" << kUiUri << "> ;\n";
+  // No run call allocates or waits: the instance lock it takes has no other user in LV2.
+  out << "  lv2:optionalFeature lv2:hardRTCapable ;\n";
 
   const char* sides[2] = {"left", "right"};
   for (int c = 0; c < 2; ++c)
@@ -140,13 +144,16 @@ std::string PluginTtl(const IPlugBase& plug) {
   // size (times the host's scale factor), talking to the plug-in through its ports only.
   out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
       << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize, opts:options, "
-         "<http://lv2plug.in/ns/ext/urid#map> ;\n"
+         "urid:map ;\n"
       << "  opts:supportedOption ui:scaleFactor ;\n"
       << "  lv2:extensionData ui:idleInterface";
-  for (int c = 0; c < 2; ++c)
-    out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri
-        << "> ;\n    lv2:symbol \"gain_reduction_ch" << (c + 1)
-        << "\" ;\n    ui:protocol ui:floatProtocol\n  ]";
+  // Every value the editor shows: the parameters and the meter's two ports.
+  std::vector<std::string> shown;
+  for (int i = 0; i < plug.NParams(); ++i) shown.push_back(SymbolFor(plug.GetParam(i)->GetName()));
+  shown.insert(shown.end(), {"gain_reduction_ch1", "gain_reduction_ch2"});
+  for (const std::string& symbol : shown)
+    out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri << "> ;\n    lv2:symbol "
+        << Quoted(symbol) << " ;\n    ui:protocol ui:floatProtocol\n  ]";
   out << " .\n";
   return out.str();
 }

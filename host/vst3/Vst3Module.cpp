@@ -1,7 +1,5 @@
 #include "host/vst3/Vst3Module.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -10,11 +8,13 @@
 
 namespace vst3host {
 
+using namespace module_detail;
+
 namespace {
 
 std::mutex gModuleMutex;
 void* gHandle = nullptr;
-// A plain array: it is filled while the loader runs constructors and must
+// A plain array: it is filled while the loader attaches the module and must
 // not need a destructor registered at that time.
 char gFolder[4096] = {};
 int gEntryCount = 0;
@@ -25,37 +25,24 @@ void SetFolder(const std::string& folder) {
   gFolder[n] = '\0';
 }
 
-// The path of the object this code is linked into, found from one of its own addresses.
-std::string OwnFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
-    return {};
-  std::string path = info.dli_fname;
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-void* OwnHandle() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
-    return nullptr;
-  // Already loaded, so this only looks the handle up; the extra count goes at once.
-  void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle) dlclose(handle);
-  return handle;
-}
-
-// Process attach: note where the module lives before any host call arrives.
-// The handle comes with the host's entry call; asking the loader for it
-// while it is still running constructors is best avoided.
-__attribute__((constructor)) void OnAttach() {
-  Guarded([] {
-    std::lock_guard<std::mutex> lock(gModuleMutex);
-    SetFolder(OwnFolder());
-  });
+void SetHandle(void* handle) noexcept {
+  gHandle = handle;
+  OnHandleRecorded(handle);
 }
 
 }  // namespace
+
+namespace module_detail {
+
+void RecordAttach(void* handle, const std::string& folder) noexcept {
+  Guarded([&] {
+    std::lock_guard<std::mutex> lock(gModuleMutex);
+    if (handle) SetHandle(handle);
+    SetFolder(folder);
+  });
+}
+
+}  // namespace module_detail
 
 void* ModuleHandle() noexcept {
   std::lock_guard<std::mutex> lock(gModuleMutex);
@@ -70,7 +57,7 @@ std::string ModuleFolder() {
 bool EnterModule(void* handle) noexcept {
   return Guarded(false, [&] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
-    if (handle) gHandle = handle;
+    if (handle) SetHandle(handle);
     if (gFolder[0] == '\0') SetFolder(OwnFolder());
     ++gEntryCount;
     return true;
@@ -88,7 +75,7 @@ bool ExitModule() noexcept {
 bool RecordOwnHandle() noexcept {
   return Guarded(false, [] {
     std::lock_guard<std::mutex> lock(gModuleMutex);
-    gHandle = OwnHandle();
+    SetHandle(OwnHandle());
     if (gFolder[0] == '\0') SetFolder(OwnFolder());
     return true;
   });

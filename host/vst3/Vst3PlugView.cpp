@@ -10,26 +10,11 @@ using namespace vst3;
 
 namespace vst3host {
 
-// Marks this view as the one handling input while the window processes its events, so that a
-// right press asks the host for a menu on this view.
-class Vst3PlugView::InputScope {
-public:
-  explicit InputScope(Vst3PlugView& view) noexcept
-      : mOwner(view.mOwner), mPrevious(mOwner.ExchangeInputView(static_cast<IPlugView*>(&view))) {}
-  ~InputScope() { mOwner.ExchangeInputView(mPrevious); }
-  InputScope(const InputScope&) = delete;
-  InputScope& operator=(const InputScope&) = delete;
-
-private:
-  Vst3Plugin& mOwner;
-  IPlugView* mPrevious;
-};
-
 Vst3PlugView::Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept
     : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
   mOwner.addRef();
   // Until the host says otherwise, the desktop's own setting.
-  Guarded([&] { mGraphics.SetScale(X11EditorWindow::DesktopScale()); });
+  Guarded([&] { mGraphics.SetScale(EditorWindow::DesktopScale()); });
 }
 
 Vst3PlugView::~Vst3PlugView() {
@@ -44,10 +29,8 @@ tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
     *obj = static_cast<IPlugView*>(this);
   else if (IPlugViewContentScaleSupport::iid.matches(iid))
     *obj = static_cast<IPlugViewContentScaleSupport*>(this);
-  else if (linux_ui::IEventHandler::iid.matches(iid))
-    *obj = static_cast<linux_ui::IEventHandler*>(this);
-  else if (linux_ui::ITimerHandler::iid.matches(iid))
-    *obj = static_cast<linux_ui::ITimerHandler*>(this);
+  else if (void* platform = PlatformInterface(iid))
+    *obj = platform;
   else
     return kNoInterface;
   addRef();
@@ -64,45 +47,6 @@ uint32 Vst3PlugView::release() noexcept {
   return left;
 }
 
-tresult Vst3PlugView::isPlatformTypeSupported(FIDString type) noexcept {
-  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
-}
-
-tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
-  if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
-  if (IsAttached()) return kResultFalse;
-  const tresult r = GuardedResult([&] {
-    // Without the host's run loop nothing would ever draw or answer the mouse.
-    void* loop = nullptr;
-    if (!mFrame || mFrame->queryInterface(linux_ui::IRunLoop::iid.tuid(), &loop) != kResultOk ||
-        !loop)
-      return kResultFalse;
-    mRunLoop = static_cast<linux_ui::IRunLoop*>(loop);
-    if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) return kResultFalse;
-    if (mRunLoop->registerEventHandler(this, mWindow.ConnectionFd()) != kResultOk ||
-        mRunLoop->registerTimer(this, IGraphics::kTickIntervalMs) != kResultOk)
-      return kResultFalse;
-    InputScope input(*this);
-    mWindow.Tick();
-    return kResultOk;
-  });
-  // Whether refused or thrown, a failure leaves no half-open window or run-loop registration.
-  if (r != kResultOk) Detach();
-  return r;
-}
-
-void Vst3PlugView::Detach() noexcept {
-  Guarded([&] {
-    if (mRunLoop) {
-      mRunLoop->unregisterTimer(this);
-      mRunLoop->unregisterEventHandler(this);
-    }
-    mWindow.Close();
-    if (mRunLoop) mRunLoop->release();
-  });
-  mRunLoop = nullptr;
-}
-
 tresult Vst3PlugView::removed() noexcept {
   if (!IsAttached()) return kResultFalse;
   Detach();
@@ -112,12 +56,6 @@ tresult Vst3PlugView::removed() noexcept {
 tresult Vst3PlugView::onWheel(float) noexcept {
   return kResultFalse;
 }  // the window's own events carry the wheel
-
-tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
-  return Guarded(kResultFalse, [&] {
-    return IsAttached() && mWindow.HostKey(key, keyCode) ? kResultTrue : kResultFalse;
-  });
-}
 
 tresult Vst3PlugView::onKeyUp(char16, int16, int16) noexcept {
   return kResultFalse;
@@ -170,20 +108,6 @@ tresult Vst3PlugView::setContentScaleFactor(ScaleFactor factor) noexcept {
       if (mFrame) mFrame->resizeView(this, &size);
     }
     return kResultTrue;
-  });
-}
-
-void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
-  Guarded([&] {
-    InputScope input(*this);
-    mWindow.ProcessEvents();
-  });
-}
-
-void Vst3PlugView::onTimer() noexcept {
-  Guarded([&] {
-    InputScope input(*this);
-    mWindow.Tick();  // drains pending events first
   });
 }
 

@@ -2,14 +2,16 @@
 
 #include <atomic>
 
-#include "framework/graphics/X11EditorWindow.h"
+#include "framework/graphics/EditorWindow.h"
 #include "host/vst3/abi/view.h"
 
 class IGraphics;
 
-// The editor's view for Linux hosts ("X11EmbedWindowID"): a fixed 645 x 200 child of the host's
-// window times the content scale, driven by the host's run loop (a handler on the X connection
-// and a 25 Hz timer).
+// The editor's view: a fixed 645 x 200 child of the host's window times the content scale. On
+// Linux ("X11EmbedWindowID") the host's run loop drives it (a handler on the X connection and a
+// 25 Hz timer); on Windows ("HWND") the window has its own timer and gets its messages from the
+// host's message loop, so the run-loop handlers are never registered there. The platform half
+// is in Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp.
 // Each method's line names the thread the host may call it on, as in Vst3Plugin.h; none throws.
 namespace vst3host {
 
@@ -27,16 +29,18 @@ public:
   Vst3PlugView(const Vst3PlugView&) = delete;
   Vst3PlugView& operator=(const Vst3PlugView&) = delete;
 
-  // [any] kNoInterface for anything but the view, its scale support and its two handlers.
+  // [any] kNoInterface for anything but the view, its scale support and, on Linux, its two
+  // run-loop handlers.
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override;
   // [any]
   vst3::uint32 addRef() noexcept override;
   // [any] The last release closes the window and lets go of the plug-in object.
   vst3::uint32 release() noexcept override;
 
-  // [main] kResultTrue for "X11EmbedWindowID" only.
+  // [main] kResultTrue for the platform's type only: "X11EmbedWindowID" or "HWND".
   vst3::tresult isPlatformTypeSupported(vst3::FIDString type) noexcept override;
-  // [main] kResultFalse when already attached, without the frame's run loop or a window.
+  // [main] kResultFalse when already attached, without a window, or on Linux without the
+  // frame's run loop.
   vst3::tresult attached(void* parent, vst3::FIDString type) noexcept override;
   // [main] kResultFalse when not attached.
   vst3::tresult removed() noexcept override;
@@ -65,23 +69,26 @@ public:
   // the view to 645 x 200 times the scale, asking the frame when attached; kResultTrue.
   vst3::tresult setContentScaleFactor(ScaleFactor factor) noexcept override;
 
-  // [main] The X connection has events.
+  // [main] The X connection has events (Linux only).
   void onFDIsSet(vst3::linux_ui::FileDescriptor fd) noexcept override;
-  // [main] 25 times a second: redraw what changed.
+  // [main] 25 times a second: redraw what changed (Linux only; Windows has the window's timer).
   void onTimer() noexcept override;
 
-  bool IsAttached() const noexcept { return mRunLoop != nullptr; }
+  bool IsAttached() const noexcept { return mAttached; }
 
 private:
   class InputScope;
   void Detach() noexcept;
+  // The platform's interfaces beyond IPlugView; null when `iid` is none of them.
+  void* PlatformInterface(const vst3::TUID iid) noexcept;
 
   std::atomic<vst3::uint32> mRefCount{1};
   Vst3Plugin& mOwner;
   IGraphics& mGraphics;
-  X11EditorWindow mWindow;
+  EditorWindow mWindow;
   vst3::IPlugFrame* mFrame = nullptr;            // not owned, as the host keeps it
-  vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // with a reference while attached
+  vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // Linux: with a reference while attached
+  bool mAttached = false;
 };
 
 }  // namespace vst3host

@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-void CopyUtf8ToUtf16(std::string_view text, char16_t* dst, std::size_t capacity) noexcept {
+void CopyUtf8ToUtf16(std::string_view text, vst3::char16* dst, std::size_t capacity) noexcept {
   if (dst == nullptr || capacity == 0) return;
   std::size_t n = 0;
   std::size_t i = 0;
@@ -77,10 +77,10 @@ void CopyUtf8ToUtf16(std::string_view text, char16_t* dst, std::size_t capacity)
     if (n + units > capacity - 1) break;
     if (units == 2) {
       const char32_t v = cp - 0x10000;
-      dst[n++] = static_cast<char16_t>(0xD800 + (v >> 10));
-      dst[n++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+      dst[n++] = static_cast<vst3::char16>(0xD800 + (v >> 10));
+      dst[n++] = static_cast<vst3::char16>(0xDC00 + (v & 0x3FF));
     } else {
-      dst[n++] = static_cast<char16_t>(cp);
+      dst[n++] = static_cast<vst3::char16>(cp);
     }
   }
   for (; n < capacity; ++n) dst[n] = u'\0';
@@ -94,10 +94,10 @@ void CopyAscii(const char* text, char* dst, std::size_t capacity) noexcept {
   std::memset(dst + n, 0, capacity - n);
 }
 
-std::string Utf16ToUtf8(const char16_t* text, std::size_t maxChars) {
+std::string Utf16ToUtf8(const vst3::char16* text, std::size_t maxChars) {
   std::string out;
   if (text == nullptr) return out;
-  for (std::size_t i = 0; i < maxChars && text[i] != u'\0'; ++i) {
+  for (std::size_t i = 0; i < maxChars && text[i] != 0; ++i) {
     char32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < maxChars && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {

@@ -144,6 +144,36 @@ TEST_P(SinkLayouts, WritesOnlyFromTheCurrentPosition) {
   EXPECT_EQ(array, expected);
 }
 
+// A 32-bit target gets each sample rounded to float, in the same places and with the same
+// bounds; pointing the sink at a 64-bit array again writes doubles.
+TEST_P(SinkLayouts, NarrowsIntoAFloatArray) {
+  const bool interleaved = GetParam();
+  const Signal input{0.1, 1e-46, 3, 1e300, 5, 6, -0.1, 102, 1.0 / 3, 104, 105, 106};
+  Ortel::InPointerFilter source(input.data(), 2, 6, false);
+  std::vector<float> memory(2 + 8 + 2, -7.0f);
+  float* array = memory.data() + 2;
+  Sink sink(static_cast<double*>(nullptr), interleaved ? 4 : 2, interleaved ? 2 : 4, interleaved);
+  sink.set_pointer(array, 4);
+  sink.set_input_port(0, &source, 0);
+  sink.set_input_port(1, &source, 1);
+  at_48k(source);
+  at_48k(sink);
+  sink.process(6);
+  const auto f = [](double v) { return static_cast<float>(v); };
+  const std::vector<float> expected =
+      interleaved ? std::vector<float>{-7,   -7,         f(0.1),   f(-0.1), f(1e-46), f(102),
+                                       f(3), f(1.0 / 3), f(1e300), f(104),  -7,       -7}
+                  : std::vector<float>{-7,      -7,     f(0.1),     f(1e-46), f(3), f(1e300),
+                                       f(-0.1), f(102), f(1.0 / 3), f(104),   -7,   -7};
+  EXPECT_EQ(memory, expected);
+
+  Signal doubles(8, -7.0);
+  sink.set_pointer(doubles.data(), 4);
+  sink.process(0);
+  EXPECT_EQ(memory, expected);
+  EXPECT_EQ(doubles, Signal(8, -7.0));
+}
+
 INSTANTIATE_TEST_SUITE_P(OutPointerFilter, SinkLayouts, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "SampleMajor" : "ChannelMajor";

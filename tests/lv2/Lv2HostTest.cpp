@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Lv2Rig.h"
 
@@ -101,6 +103,17 @@ TEST(Lv2Bundle, DiscoveredWithItsUiAndNoRequiredFeature) {
   const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
   EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), lv2host::kUiUri.c_str());
   EXPECT_TRUE(lilv_ui_is_a(ui, Node("http://lv2plug.in/ns/extensions/ui#X11UI")));
+  // Nothing that ties it to the plug-in's process: the host may run it in another one.
+  LilvWorld* world = lv2rig::SharedWorld().world;
+  LilvNodes* uiRequires =
+      lilv_world_find_nodes(world, lilv_ui_get_uri(ui), Node(Lv2("requiredFeature")), nullptr);
+  std::vector<std::string> features;
+  LILV_FOREACH(nodes, it, uiRequires)
+  features.push_back(lilv_node_as_uri(lilv_nodes_get(uiRequires, it)));
+  lilv_nodes_free(uiRequires);
+  std::sort(features.begin(), features.end());
+  EXPECT_EQ(features, (std::vector<std::string>{"http://lv2plug.in/ns/extensions/ui#idleInterface",
+                                                "http://lv2plug.in/ns/extensions/ui#parent"}));
   char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
   EXPECT_EQ(access(binary, R_OK), 0) << binary;
   lilv_free(binary);

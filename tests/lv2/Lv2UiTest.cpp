@@ -241,6 +241,45 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
       0);
 }
 
+// A host's urid:map: URIs numbered in the order first asked for.
+LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri) {
+  auto& uris = *static_cast<std::vector<std::string>*>(handle);
+  for (size_t i = 0; i < uris.size(); ++i)
+    if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+  uris.emplace_back(uri);
+  return static_cast<LV2_URID>(uris.size());
+}
+
+TEST_F(Lv2UiInX11, OpensAtTheScaleTheHostGives) {
+  std::vector<std::string> uris;
+  LV2_URID_Map map{&uris, MapUri};
+  const float scale = 2.0f;
+  const LV2_Options_Option options[] = {
+      {LV2_OPTIONS_INSTANCE, 0, MapUri(&uris, LV2_UI__scaleFactor), sizeof scale,
+       MapUri(&uris, LV2_ATOM__Float), &scale},
+      {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+  resize = {&side, HostSide::Resize};
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(host)};
+  const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+  const LV2_Feature mapFeature{LV2_URID__map, &map};
+  const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+  const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+  const LV2_Feature* features[] = {&parentFeature,  &resizeFeature, &mapFeature,
+                                   &optionsFeature, &idleFeature,   nullptr};
+  handle = descriptor->instantiate(descriptor, lv2host::kPluginUri.c_str(), "", HostSide::Write,
+                                   &side, &widget, features);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(side.width, 1290);
+  EXPECT_EQ(side.height, 400);
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  ASSERT_TRUE(XGetGeometry(d, reinterpret_cast<Window>(widget), &root, &x, &y, &width, &height,
+                           &border, &depth));
+  EXPECT_EQ(width, 1290u);
+  EXPECT_EQ(height, 400u);
+}
+
 TEST_F(Lv2UiInX11, RefusesAHostWithoutAParentWindowOrForAnotherPlugin) {
   const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
   const LV2_Feature* noParent[] = {&idleFeature, nullptr};

@@ -13,6 +13,7 @@
 
 #include "framework/IPlugVST3.h"
 #include "plugin/OrtelStereoCompressor.h"
+#include "tests/plugin/AlignedMemory.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
   if (gCounting.load(std::memory_order_relaxed))
     gAllocations.fetch_add(1, std::memory_order_relaxed);
   const auto a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  if (void* p = AlignedAllocate(a, (size + a - 1) / a * a)) return p;
   throw std::bad_alloc();
 }
 
@@ -75,16 +76,16 @@ void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
+  AlignedFree(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
+  AlignedFree(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  AlignedFree(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  AlignedFree(p);
 }
 
 namespace {

@@ -7,6 +7,14 @@
 #include "tests/framework/MemoryStreams.h"
 #include "tests/plugin/PluginHarness.h"
 
+// Settings that go through pow(10, x) are exact against glibc's correctly rounded pow; the
+// Windows C runtime's pow can be a unit in the last place off, so that build passes a tolerance.
+#ifndef ORTEL_POW_RELATIVE_TOLERANCE
+#define ORTEL_POW_RELATIVE_TOLERANCE 0.0
+#endif
+#define EXPECT_POW_EQ(actual, expected) \
+  EXPECT_NEAR(actual, expected, std::abs(expected) * (ORTEL_POW_RELATIVE_TOLERANCE))
+
 namespace {
 
 double Rms(const std::vector<double>& v, size_t from = 0) {
@@ -41,18 +49,18 @@ TEST_F(Compressor, TimesBecomeFactorsWithAttackOnTheReleaseSide) {
 
 TEST_F(Compressor, LevelsRatiosAndMixReachTheirFilters) {
   SetParam(plug, ParamThresholdCh1, -20.0);
-  EXPECT_EQ(plug.gain_computer_ch1.get_threshold_reciprocal(), 1.0 / 0.01);
+  EXPECT_POW_EQ(plug.gain_computer_ch1.get_threshold_reciprocal(), 1.0 / 0.01);
   SetParam(plug, ParamSoftnessCh1, -2.0);
-  EXPECT_EQ(plug.gain_computer_ch1.get_softness(), 0.01);
+  EXPECT_POW_EQ(plug.gain_computer_ch1.get_softness(), 0.01);
   SetParam(plug, ParamMakeupGainCh1, 6.0);
   EXPECT_EQ(plug.makeup_ch1.get_volume(), 1.9952623149688795);
   SetParam(plug, ParamRatioCh1, 37.0);
   EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 37.0);
 
   SetParam(plug, ParamThresholdCh2, -20.0);
-  EXPECT_EQ(plug.gain_computer_ch2.get_threshold_reciprocal(), 1.0 / 0.01);
+  EXPECT_POW_EQ(plug.gain_computer_ch2.get_threshold_reciprocal(), 1.0 / 0.01);
   SetParam(plug, ParamSoftnessCh2, -4.0);
-  EXPECT_EQ(plug.gain_computer_ch2.get_softness(), std::pow(10.0, -4.0));
+  EXPECT_POW_EQ(plug.gain_computer_ch2.get_softness(), std::pow(10.0, -4.0));
   SetParam(plug, ParamMakeupGainCh2, 6.0);
   EXPECT_EQ(plug.makeup_ch2.get_volume(), 1.9952623149688795);
   SetParam(plug, ParamRatioCh2, 100.0);
@@ -62,7 +70,7 @@ TEST_F(Compressor, LevelsRatiosAndMixReachTheirFilters) {
 
   // Channel 1's settings never leak into channel 2.
   EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 37.0);
-  EXPECT_EQ(plug.gain_computer_ch1.get_softness(), 0.01);
+  EXPECT_POW_EQ(plug.gain_computer_ch1.get_softness(), 0.01);
 }
 
 TEST_F(Compressor, InitialisationDeliversThePresetToEveryFilter) {
@@ -72,7 +80,7 @@ TEST_F(Compressor, InitialisationDeliversThePresetToEveryFilter) {
   EXPECT_EQ(fresh.power_ch1.get_memory_factor(), 0.9775794252591526);
   fresh.Initialize();
   EXPECT_EQ(fresh.gain_computer_ch1.get_ratio(), 2.0);
-  EXPECT_EQ(fresh.gain_computer_ch2.get_softness(), 0.01);
+  EXPECT_POW_EQ(fresh.gain_computer_ch2.get_softness(), 0.01);
   EXPECT_EQ(fresh.gain_computer_ch1.get_threshold_reciprocal(), 1.0);
   EXPECT_EQ(fresh.makeup_ch2.get_volume(), 1.0);
   EXPECT_EQ(fresh.dry_wet_mixer.get_dry_wet(), 1.0);

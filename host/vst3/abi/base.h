@@ -2,14 +2,16 @@
 // result codes, interface identifiers, FUnknown, IPluginBase and the factory.
 //
 // Written from the ABI facts (interface ids, vtable order, struct layout) for
-// 64-bit Linux. Each interface is a struct of pure virtual functions in vtable
-// order, without a virtual destructor: the layout must be exactly the one the
-// host compiled against.
+// 64-bit Linux and 64-bit Windows (platform.h holds what differs). Each interface is a struct of
+// pure virtual functions in vtable order, without a virtual destructor: the layout must be exactly
+// the one the host compiled against.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "host/vst3/abi/platform.h"
 
 namespace vst3 {
 
@@ -25,36 +27,32 @@ using uint64 = std::uint64_t;
 using tresult = int32;
 using TBool = uint8;
 using char8 = char;
-using char16 = char16_t;
 using TUID = char[16];
 using FIDString = const char8*;
 using String128 = char16[128];
 
-// Result codes. On Linux and macOS interfaces are not COM compatible and the
-// codes are small integers; Windows uses the HRESULT values instead.
+// Result codes: HRESULTs on Windows, small integers elsewhere (platform.h).
 enum : tresult {
-  kNoInterface = -1,
-  kResultOk = 0,
+  kNoInterface = platform::kNoInterface,
+  kResultOk = platform::kResultOk,
   kResultTrue = kResultOk,
-  kResultFalse = 1,
-  kInvalidArgument = 2,
-  kNotImplemented = 3,
-  kInternalError = 4,
-  kNotInitialized = 5,
-  kOutOfMemory = 6,
+  kResultFalse = platform::kResultFalse,
+  kInvalidArgument = platform::kInvalidArgument,
+  kNotImplemented = platform::kNotImplemented,
+  kInternalError = platform::kInternalError,
+  kNotInitialized = platform::kNotInitialized,
+  kOutOfMemory = platform::kOutOfMemory,
 };
 
 // A 16-byte interface or class identifier. Interface ids are written as four
-// 32-bit words; off Windows the bytes are the words in plain big-endian order
-// (Windows reorders the first eight bytes the way a COM GUID stores them).
+// 32-bit words; platform.h says how they are laid out in memory.
 struct Uid {
   uint8 bytes[16];
 
   static constexpr Uid fromWords(uint32 l1, uint32 l2, uint32 l3, uint32 l4) {
     Uid u{};
     const uint32 words[4] = {l1, l2, l3, l4};
-    for (int w = 0; w < 4; ++w)
-      for (int b = 0; b < 4; ++b) u.bytes[w * 4 + b] = static_cast<uint8>(words[w] >> (24 - 8 * b));
+    for (int b = 0; b < 16; ++b) u.bytes[b] = platform::UidByte(words, b);
     return u;
   }
 
@@ -182,9 +180,12 @@ struct IPluginFactory3 : IPluginFactory2 {
   static constexpr Uid iid = Uid::fromWords(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 };
 
-// Module entry points as a Linux host looks them up with dlsym.
+// Module entry points: GetPluginFactory everywhere; ModuleEntry/ModuleExit are what Linux hosts
+// call around using the module, InitDll/ExitDll what Windows hosts call.
 using GetFactoryProc = IPluginFactory* (*)();
 using ModuleEntryProc = bool (*)(void* sharedLibraryHandle);
 using ModuleExitProc = bool (*)();
+using InitDllProc = bool (*)();
+using ExitDllProc = bool (*)();
 
 }  // namespace vst3

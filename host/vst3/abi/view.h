@@ -20,6 +20,8 @@ static_assert(offsetof(ViewRect, right) == 8);
 
 // The parent handle attached() gets on Linux is an X11 window id.
 constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+// On Windows it is the HWND of the host's window.
+constexpr const char* kPlatformTypeHWND = "HWND";
 
 struct IPlugFrame;
 

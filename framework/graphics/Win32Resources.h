@@ -1,0 +1,6 @@
+#pragma once
+
+// Windows: the module whose resource section the editor's bitmaps are read from. Until one is
+// set, the module this code is linked into (the plug-in DLL, or a test program).
+void SetResourceInstance(void* instance) noexcept;
+void* ResourceInstance() noexcept;

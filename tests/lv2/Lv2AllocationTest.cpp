@@ -1,0 +1,140 @@
+// The module claims lv2:hardRTCapable: once instantiated and activated, no run call allocates,
+// also when every port changes. This program replaces the global allocation functions (the
+// module's allocations resolve to them too), so it is a test program of its own.
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "host/lv2/Lv2Ports.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void* Allocate(std::size_t size, std::size_t align = 0) {
+  if (gCounting.load(std::memory_order_relaxed))
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+  void* p = align ? std::aligned_alloc(align, (size + align - 1) / align * align)
+                  : std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+  return Allocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return Allocate(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+// The sanitizers' runtimes allocate for themselves at moments of their choosing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+TEST(Lv2Allocation, NoRunAllocatesAfterActivationWhateverThePortsCarry) {
+  if (kUnderSanitizer) GTEST_SKIP() << "not in sanitizer builds";
+  LilvWorld* world = lilv_world_new();
+  lilv_world_load_all(world);
+  LilvNode* uri = lilv_new_uri(world, lv2host::kPluginUri.c_str());
+  const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+  lilv_node_free(uri);
+  ASSERT_NE(plugin, nullptr) << "the LV2 bundle is not on LV2_PATH";
+  LilvNode* hardRt = lilv_new_uri(world, "http://lv2plug.in/ns/lv2core#hardRTCapable");
+  LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
+  EXPECT_TRUE(lilv_nodes_contains(optional, hardRt));
+  lilv_nodes_free(optional);
+  lilv_node_free(hardRt);
+
+  LilvInstance* instance = lilv_plugin_instantiate(plugin, 48000.0, nullptr);
+  ASSERT_NE(instance, nullptr);
+  std::vector<float> controls(lv2host::kPortCount, 0.0f);
+  lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
+  constexpr int kFrames = 2048;  // longer than one of the module's pieces would not matter
+  std::vector<float> audio[4];
+  for (int c = 0; c < 4; ++c) {
+    audio[c].assign(kFrames, 0.0f);
+    for (int i = 0; i < kFrames; ++i)
+      audio[c][static_cast<size_t>(i)] = 0.9f * ((i % 50) / 25.0f - 1.0f);
+  }
+  for (uint32_t p = 0; p < lv2host::kPortCount; ++p) {
+    if (p < 4)
+      lilv_instance_connect_port(instance, p, audio[p].data());
+    else
+      lilv_instance_connect_port(instance, p, &controls[p]);
+  }
+  lilv_instance_activate(instance);
+
+  gCounting = true;
+  const long before = gAllocations.load();
+  for (int round = 0; round < 4; ++round) {
+    // Every parameter moves, switches flip, the bypass toggles, and one port carries NaN.
+    for (int i = 0; i < ParamCount; ++i) {
+      const ParameterDefinition& d = kParameterTable[static_cast<size_t>(i)];
+      const double t = ((round + i) % 4) / 3.0;
+      controls[lv2host::PortForParam(i)] =
+          static_cast<float>(d.minValue + t * (d.maxValue - d.minValue));
+    }
+    controls[lv2host::kPortEnabled] = round % 2 ? 0.0f : 1.0f;
+    controls[lv2host::PortForParam(ParamDryWet)] = round == 2 ? NAN : 0.5f;
+    lilv_instance_run(instance, kFrames);
+    lilv_instance_run(instance, 1);
+  }
+  const long made = gAllocations.load() - before;
+  gCounting = false;
+  EXPECT_EQ(made, 0);
+
+  // The counter does see allocations: a check on the check.
+  gCounting = true;
+  delete new std::vector<int>(3);
+  gCounting = false;
+  EXPECT_GT(gAllocations.load() - before, made);
+
+  lilv_instance_deactivate(instance);
+  lilv_instance_free(instance);
+  lilv_world_free(world);
+}
+
+}  // namespace

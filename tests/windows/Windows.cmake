@@ -1,0 +1,127 @@
+# The cross-built tests, run under Wine through CMAKE_CROSSCOMPILING_EMULATOR (cmake/Windows.cmake).
+# One Wine process per test program: each Wine start costs far more than a test case.
+
+# GoogleTest from Debian's sources, built for the target.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(ORTEL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
+add_subdirectory(${ORTEL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
+
+# A fresh prefix for every run, one wineserver for all the tests, shut down at the end.
+set(wine_script ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.cmake)
+set(wine_args -DWINE=${ORTEL_WINE} -DWINESERVER=${ORTEL_WINESERVER} -DPREFIX=${ORTEL_WINEPREFIX})
+add_test(NAME Wine.Start COMMAND ${CMAKE_COMMAND} ${wine_args} -DACTION=start -P ${wine_script})
+add_test(NAME Wine.Stop COMMAND ${CMAKE_COMMAND} ${wine_args} -DACTION=stop -P ${wine_script})
+set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+
+function(ortel_wine_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+endfunction()
+
+set(src ${PROJECT_SOURCE_DIR}/tests)
+
+add_executable(ortel_dsp_tests
+  ${src}/dsp/GraphCoreTest.cpp
+  ${src}/dsp/EndpointsTest.cpp
+  ${src}/dsp/ArithmeticFiltersTest.cpp
+  ${src}/dsp/EnvelopeFiltersTest.cpp
+  ${src}/dsp/GainFiltersTest.cpp
+  ${src}/dsp/CompressorChainTest.cpp
+  ${src}/dsp/DenormalGuardTest.cpp
+  ${src}/dsp/EmptyBlockTest.cpp)
+target_link_libraries(ortel_dsp_tests PRIVATE ortel_dsp GTest::gtest_main)
+ortel_wine_test(Windows.DspSuite ortel_dsp_tests)
+
+add_executable(framework_tests
+  ${src}/framework/ByteChunkTest.cpp
+  ${src}/framework/IParamTest.cpp
+  ${src}/framework/IPlugBaseTest.cpp
+  ${src}/framework/IPlugVST3Test.cpp)
+target_link_libraries(framework_tests PRIVATE ortel_framework GTest::gtest_main)
+ortel_wine_test(Windows.FrameworkSuite framework_tests)
+
+add_executable(plugin_tests
+  ${src}/plugin/BehaviourTest.cpp
+  ${src}/plugin/GainReductionTest.cpp
+  ${src}/plugin/HostViewTest.cpp
+  ${src}/plugin/ParameterTableTest.cpp
+  ${src}/plugin/RoutingTest.cpp
+  ${src}/plugin/ConcurrencyTest.cpp)
+target_link_libraries(plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
+# mingw's pow is not always correctly rounded: a few settings differ from glibc in the last place.
+target_compile_definitions(plugin_tests PRIVATE ORTEL_POW_RELATIVE_TOLERANCE=5e-16)
+ortel_wine_test(Windows.PluginSuite plugin_tests)
+
+# Replaces the global allocation functions, hence a program of its own.
+add_executable(plugin_allocation_tests ${src}/plugin/AllocationTest.cpp)
+target_link_libraries(plugin_allocation_tests PRIVATE ortel_plugin GTest::gtest_main)
+ortel_wine_test(Windows.PluginAllocationSuite plugin_allocation_tests)
+
+ortel_embed_resources(editor_test_resources
+  101 PNG ${PROJECT_SOURCE_DIR}/resources/img/Background.png
+  102 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02uni43.png
+  103 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02bi43.png
+  104 PNG ${PROJECT_SOURCE_DIR}/resources/img/Switch.png
+  190 PNG ${src}/editor/data/Truncated.png
+  191 PNG ${src}/editor/data/NotPng.png)
+add_executable(editor_surface_tests
+  ${src}/editor/DrawingTest.cpp
+  ${src}/editor/InputTest.cpp
+  ${src}/editor/ResourcesTest.cpp
+  ${src}/editor/ThreadsTest.cpp
+  ${src}/editor/ValueEntryTest.cpp
+  ${PROJECT_SOURCE_DIR}/plugin/IKnobMultiControlText.cpp)
+target_link_libraries(editor_surface_tests PRIVATE
+  ortel_graphics "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_test_resources>" GTest::gtest_main)
+ortel_wine_test(Windows.EditorSurfaceSuite editor_surface_tests)
+
+ortel_embed_resources(editor_meter_test_resources 192 PNG ${src}/editor/data/EditorWithoutMeter.png)
+add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp)
+target_link_libraries(editor_plugin_tests PRIVATE
+  ortel_plugin "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_meter_test_resources>" GTest::gtest_main)
+ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests)
+
+# The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory), driven through
+# our own declarations: the host-side suite the Linux build runs, less its Linux-only cases.
+add_executable(ortel-vst3-abi-test ${src}/host/vst3_abi_test.cpp ${src}/host/Vst3Rig.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/abi_platform_test.cpp)
+target_link_libraries(ortel-vst3-abi-test PRIVATE ortel_vst3_client GTest::gtest_main)
+target_compile_definitions(ortel-vst3-abi-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
+add_dependencies(ortel-vst3-abi-test OrtelStereoCompressor)
+# ModuleEntry/ModuleExit exist only in the Linux module; the import/export test below covers
+# what the Windows one exports.
+ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
+  --gtest_filter=-Module.ExportsTheLinuxAndWindowsEntryPoints)
+
+# Its editor in a host window on an X server of its own.
+find_program(ORTEL_XVFB_RUN xvfb-run REQUIRED)
+add_executable(ortel-editor-window-test ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp
+               ${src}/host/Vst3Rig.cpp)
+target_link_libraries(ortel-editor-window-test PRIVATE ortel_plugin ortel_vst3_client user32 gdi32
+                      GTest::gtest_main)
+target_compile_definitions(ortel-editor-window-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
+add_dependencies(ortel-editor-window-test OrtelStereoCompressor)
+# 24-bit colour, so that the pixels read back are the ones drawn.
+ortel_wine_test(Windows.EditorInHostWindow ${ORTEL_XVFB_RUN} -a -s "-screen 0 1024x768x24"
+  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ortel-editor-window-test>)
+
+# Its output against the Linux module's, from the reference the debug preset's tests write.
+set(ORTEL_LINUX_REFERENCE_DIR "" CACHE PATH "Where the Linux debug build's tests wrote module-reference/")
+add_executable(ortel-module-output-test ${CMAKE_CURRENT_LIST_DIR}/module_output_test.cpp)
+target_link_libraries(ortel-module-output-test PRIVATE ortel_vst3_client GTest::gtest_main)
+target_compile_definitions(ortel-module-output-test PRIVATE
+  ORTEL_MODULE_FILE="${ORTEL_MODULE_FILE}" ORTEL_BUNDLE_DIR="${ORTEL_BUNDLE_DIR}"
+  ORTEL_REFERENCE_FILE="${ORTEL_LINUX_REFERENCE_DIR}/reference.bin")
+add_dependencies(ortel-module-output-test OrtelStereoCompressor)
+ortel_wine_test(Windows.ModuleOutputMatchesLinux ortel-module-output-test)
+
+# The module file itself: what it imports and exports.
+add_test(NAME Windows.ModuleImportsAndExports
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_MODULE_FILE}
+          -DBUNDLE_FILE=${ORTEL_BUNDLE_MODULE_FILE}
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)

@@ -1,0 +1,48 @@
+# Fails unless the Windows module exports exactly its three entry points, imports only Windows
+# system DLLs, and the bundle holds the same file.
+# Run as: cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DBUNDLE_FILE=<dll in bundle> -P check_pe.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${MODULE}")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${out}")
+set(imports)
+foreach(line ${dll_lines})
+  string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+  string(TOUPPER "${dll}" dll)
+  list(APPEND imports ${dll})
+endforeach()
+# The system's own DLLs and the C runtime mingw-w64 targets.
+set(allowed KERNEL32.DLL USER32.DLL GDI32.DLL MSVCRT.DLL)
+foreach(dll ${imports})
+  if(NOT dll IN_LIST allowed)
+    message(FATAL_ERROR "imports ${dll}; allowed are only ${allowed}")
+  endif()
+endforeach()
+if(NOT "KERNEL32.DLL" IN_LIST imports)
+  message(FATAL_ERROR "no import table found in ${MODULE}")
+endif()
+
+# Names of the export table: the "[ n] Name" lines after "[Ordinal/Name Pointer] Table".
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" table "${out}")
+string(REGEX MATCHALL "[^\n]+" table_lines "${table}")
+set(exports)
+foreach(line ${table_lines})
+  if(line MATCHES "^[ \t]*\\[ *[0-9]+\\] ([A-Za-z_0-9@]+)$")
+    list(APPEND exports ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT exports)
+set(expected ExitDll GetPluginFactory InitDll)
+if(NOT exports STREQUAL expected)
+  message(FATAL_ERROR "exported: ${exports}\nexpected: ${expected}")
+endif()
+
+file(SHA256 ${MODULE} module_hash)
+file(SHA256 ${BUNDLE_FILE} bundle_hash)
+if(NOT module_hash STREQUAL bundle_hash)
+  message(FATAL_ERROR "${BUNDLE_FILE} differs from ${MODULE}")
+endif()
+message(STATUS "imports: ${imports}; exports: ${exports}")

@@ -1,0 +1,231 @@
+// The editor in a Windows host, under Wine on an X server (xvfb-run): a top-level window of the
+// host's, the module's view attached with "HWND", messages pumped as a host's loop does, the
+// window's pixels read back, and real mouse input through SendInput.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/graphics/Canvas.h"
+#include "framework/graphics/IGraphics.h"
+#include "host/vst3/abi/view.h"
+#include "plugin/OrtelStereoCompressor.h"
+#include "tests/host/Vst3Rig.h"
+
+namespace {
+
+constexpr int kWidth = 645, kHeight = 200;
+
+// Runs the thread's message loop for a while, as the host's would.
+void Pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  }
+}
+
+// The same editor drawn offscreen by the plug-in linked into this test.
+Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {}) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  for (const auto& [idx, n] : normalized) {
+    plug.GetParam(idx)->SetNormalized(n);
+    plug.OnParameterChange(idx);
+  }
+  IGraphics* g = GetEditor(plug);
+  g->RefreshFromParams();
+  g->DrawAll();
+  return g->GetCanvas();
+}
+
+// What the window shows, read from its device context.
+Canvas Screenshot(HWND window) {
+  Canvas c(kWidth, kHeight);
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* px = static_cast<const uint32_t*>(bits);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) c.Row(y)[x] = px[y * kWidth + x] & 0xFFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return c;
+}
+
+int CountDifferent(const Canvas& a, const Canvas& b) {
+  int n = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+  return n;
+}
+
+// What the host sees of edits made in the editor.
+class Handler final : public vst3client::HostObject<vst3::IComponentHandler> {
+public:
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
+    return QueryOwn(iid, obj);
+  }
+  vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
+    return Add("begin " + std::to_string(id));
+  }
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue) noexcept override {
+    return Add("perform " + std::to_string(id));
+  }
+  vst3::tresult endEdit(vst3::ParamID id) noexcept override {
+    return Add("end " + std::to_string(id));
+  }
+  vst3::tresult restartComponent(vst3::int32) noexcept override { return vst3::kResultOk; }
+
+  // The edits as gestures: "begin i", "perform i" once for any number, "end i".
+  std::vector<std::string> Gestures() {
+    std::vector<std::string> out;
+    for (const std::string& e : mEvents)
+      if (out.empty() || e != out.back()) out.push_back(e);
+    mEvents.clear();
+    return out;
+  }
+
+private:
+  vst3::tresult Add(std::string e) {
+    mEvents.push_back(std::move(e));
+    return vst3::kResultOk;
+  }
+  std::vector<std::string> mEvents;
+};
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// The host's own top-level window with a client area the editor's size.
+class EditorInWin32 : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // A desktop of this test's own: Wine makes its desktop window on this process's X server
+    // (the one xvfb-run started), whatever display the shared wineserver's first programs had.
+    static HDESK desktop =
+        CreateDesktopW(L"OrtelEditorTest", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_TRUE(SetThreadDesktop(desktop));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrtelTestHost";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassW(&wc);
+    RECT r{0, 0, kWidth, kHeight};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    host = CreateWindowExW(0, L"OrtelTestHost", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                           r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    SetForegroundWindow(host);
+    Pump(200);
+  }
+  void TearDown() override {
+    if (host) DestroyWindow(host);
+    Pump(50);
+  }
+
+  // Screen position of a point of the editor.
+  POINT At(int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(editor, &p);
+    return p;
+  }
+  void MoveTo(int x, int y) {
+    const POINT p = At(x, y);
+    SetCursorPos(p.x, p.y);
+    Pump(20);
+  }
+  void Button(bool down) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+    Pump(30);
+  }
+
+  HWND host = nullptr;
+  HWND editor = nullptr;
+};
+
+TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), vst3::kResultFalse);
+
+  ASSERT_EQ(view->attached(host, "HWND"), vst3::kResultOk);
+  editor = GetWindow(host, GW_CHILD);
+  ASSERT_NE(editor, nullptr);
+  RECT client{};
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, kWidth);
+  EXPECT_EQ(client.bottom, kHeight);
+  Pump(300);
+
+  // The bitmaps, the value texts and all: the window shows the offscreen render exactly.
+  EXPECT_EQ(CountDifferent(Screenshot(editor), Offscreen()), 0);
+
+  const auto param = [&](int idx) {
+    return inst.controller().getParamNormalized(static_cast<vst3::ParamID>(idx));
+  };
+
+  // A click on the middle/side switch: one gesture, and the host reads the new value.
+  MoveTo(40, 50);
+  Button(true);
+  Button(false);
+  Pump(100);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+  EXPECT_EQ(param(ParamMiddleSide), 1.0);
+  Pump(600);  // past the double-click time
+
+  // Drag the attack knob up 64 pixels, the button held throughout: a quarter of its travel.
+  const double attack = param(ParamAttackCh1);
+  MoveTo(184, 68);
+  Button(true);
+  for (int i = 1; i <= 8; ++i) MoveTo(184, 68 - 8 * i);
+  Button(false);
+  Pump(100);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  EXPECT_NEAR(param(ParamAttackCh1), attack + 0.25, 1e-12);
+
+  // The timer has redrawn what changed.
+  Pump(200);
+  EXPECT_EQ(CountDifferent(Screenshot(editor),
+                           Offscreen({{ParamMiddleSide, 1.0}, {ParamAttackCh1, attack + 0.25}})),
+            0);
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_FALSE(IsWindow(editor));
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+}
+
+}  // namespace
