@@ -2,11 +2,13 @@
 // framework's block path with the port values applied as real parameter values.
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "framework/IPlugVST3.h"
 #include "host/lv2/Lv2Ports.h"
@@ -20,11 +22,7 @@ constexpr int32_t kMaxBlockFrames = 4096;
 
 class Lv2Plugin {
 public:
-  explicit Lv2Plugin(double rate) {
-    mPlug.Initialize();
-    if (!mPlug.SetupProcessing(32, rate, kMaxBlockFrames, 0)) throw std::invalid_argument("rate");
-    for (double& v : mApplied) v = std::numeric_limits<double>::quiet_NaN();
-  }
+  explicit Lv2Plugin(double rate) : mRate(rate), mPlug(Create(rate)) {}
 
   void Connect(uint32_t port, void* data) {
     if (port == kPortAudioIn[0] || port == kPortAudioIn[1])
@@ -41,19 +39,30 @@ public:
       mGainReduction[port - kPortGainReduction[0]] = static_cast<float*>(data);
   }
 
-  void Activate() { mPlug.SetActive(true); }
-  void Deactivate() { mPlug.SetActive(false); }
+  // A host reactivates an instance to start it afresh: every history goes, the ports stay. A new
+  // instance of the class is exactly that; the next run gives it every port value again.
+  void Activate() {
+    if (mActivatedBefore) {
+      std::unique_ptr<OrtelStereoCompressor> fresh = Create(mRate);
+      mPlug.swap(fresh);
+      std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
+      fresh.reset();
+    }
+    mActivatedBefore = true;
+    mPlug->SetActive(true);
+  }
+  void Deactivate() { mPlug->SetActive(false); }
 
   void Run(uint32_t frames) noexcept {
     try {
-      IPlugBase::ScopedLock lock(mPlug);
+      IPlugBase::ScopedLock lock(*mPlug);
       // In index order, only what changed since the last run: the first run applies them all.
       for (int i = 0; i < ParamCount; ++i) {
         if (!mParamPorts[i]) continue;
         const double value = *mParamPorts[i];
         if (std::isnan(value) || value == mApplied[i]) continue;
         mApplied[i] = value;
-        mPlug.ApplyPlainParameterChange(i, value);
+        mPlug->ApplyPlainParameterChange(i, value);
       }
       // The enabled port is the bypass switch turned around; it travels like the VST3 one.
       ParamChange bypass{kBypassParamId, 0.0};
@@ -70,22 +79,36 @@ public:
       block.out32 = mAudioOut;
       block.changes = haveEnabled ? &bypass : nullptr;
       block.numChanges = haveEnabled ? 1 : 0;
-      mPlug.ProcessHostBlock(block);
+      mPlug->ProcessHostBlock(block);
     } catch (...) {
       for (float* out : mAudioOut)
         if (out) std::fill(out, out + frames, 0.0f);
     }
-    if (mLatency) *mLatency = static_cast<float>(mPlug.GetLatency());
+    if (mLatency) *mLatency = static_cast<float>(mPlug->GetLatency());
     for (int c = 0; c < 2; ++c)
-      if (mGainReduction[c]) *mGainReduction[c] = static_cast<float>(mPlug.GetGainReductionDb(c));
+      if (mGainReduction[c]) *mGainReduction[c] = static_cast<float>(mPlug->GetGainReductionDb(c));
   }
 
 private:
-  OrtelStereoCompressor mPlug;
+  std::unique_ptr<OrtelStereoCompressor> Create(double rate) {
+    std::unique_ptr<OrtelStereoCompressor> plug;
+    {
+      std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
+      plug = std::make_unique<OrtelStereoCompressor>();
+    }
+    plug->Initialize();
+    if (!plug->SetupProcessing(32, rate, kMaxBlockFrames, 0)) throw std::invalid_argument("rate");
+    for (double& v : mApplied) v = std::numeric_limits<double>::quiet_NaN();
+    return plug;
+  }
+
+  double mRate;
+  bool mActivatedBefore = false;
+  double mApplied[ParamCount];  // last port value taken, NaN before the first
+  std::unique_ptr<OrtelStereoCompressor> mPlug;
   const float* mAudioIn[2] = {nullptr, nullptr};
   float* mAudioOut[2] = {nullptr, nullptr};
   const float* mParamPorts[ParamCount] = {};
-  double mApplied[ParamCount];  // last port value taken, NaN before the first
   const float* mEnabled = nullptr;
   float* mLatency = nullptr;
   float* mGainReduction[2] = {nullptr, nullptr};
@@ -97,7 +120,6 @@ Lv2Plugin* Self(LV2_Handle handle) {
 
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
   try {
-    std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
     return new Lv2Plugin(rate);
   } catch (...) {
     return nullptr;

@@ -278,6 +278,21 @@ TEST(Lv2Processing, PortChangesApplyAtTheNextRunAndNaNKeepsTheValue) {
   }
 }
 
+// Deactivating and activating again starts afresh: the second pass over the signal equals the
+// first, though every envelope ended the first pass somewhere else.
+TEST(Lv2Processing, ReactivationForgetsTheHistoryButKeepsThePorts) {
+  const Audio& signal = lv2rig::TestSignal();
+  lv2rig::Instance lv2;
+  lv2.Apply(Compressing(6));
+  Audio first(signal.frames()), second(signal.frames());
+  for (int offset = 0; offset < signal.frames(); offset += 512)
+    lv2.Run(signal, first, offset, std::min(512, signal.frames() - offset));
+  lv2.Reactivate();
+  for (int offset = 0; offset < signal.frames(); offset += 512)
+    lv2.Run(signal, second, offset, std::min(512, signal.frames() - offset));
+  EXPECT_EQ(first.ch, second.ch);
+}
+
 // A host someone else wrote: lilv's lv2apply on a file, with the values given by symbol.
 TEST(Lv2ThirdPartyHost, Lv2applyOnAFileMatchesTheVst3Module) {
 #ifdef ORTEL_SANITIZED

@@ -53,6 +53,11 @@ Instance::~Instance() {
   lilv_instance_free(mInstance);
 }
 
+void Instance::Reactivate() {
+  lilv_instance_deactivate(mInstance);
+  lilv_instance_activate(mInstance);
+}
+
 void Instance::Apply(const Settings& settings) {
   for (int i = 0; i < ParamCount; ++i) mControls[lv2host::PortForParam(i)] = settings.values[i];
   mControls[lv2host::kPortEnabled] = settings.bypass ? 0.0f : 1.0f;

@@ -40,6 +40,7 @@ public:
 
   float& Control(uint32_t port) { return mControls[port]; }
   void Apply(const Settings& settings);
+  void Reactivate();  // deactivate, then activate again
   // Runs frames [offset, offset + n) of `in` into `out`.
   void Run(const Audio& in, Audio& out, int offset, int n);
 
