@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 bool DrawBitmapFrame(Canvas& canvas, const FramedBitmap& bitmap, const Rect& dest, int frame,
                      const Blend& blend) {
@@ -118,18 +120,38 @@ bool DrawBitmapFrameScaled(Canvas& canvas, const FramedBitmap& bitmap, const Rec
   const double step = static_cast<double>(dest.Width() * k) / device.Width();  // source per device
   const double stepY = static_cast<double>(dest.Height() * k) / device.Height();
   const Rect area = device.Intersection(canvas.Clip());
+  if (!area.HasArea()) return true;
   const float weight = std::clamp(blend.weight, 0.0f, 1.0f);
+  // The columns' taps are the same on every row: found once, as (first tap, tap count) per column.
+  struct Tap {
+    int index;
+    float weight;
+  };
+  std::vector<Tap> columnTaps;
+  std::vector<std::pair<int, int>> columns;
+  for (int x = area.left; x < area.right; ++x) {
+    const double x0 = srcX + (x - device.left) * step;
+    const int first = static_cast<int>(columnTaps.size());
+    Footprint(x0, x0 + step, srcX, lastX, [&](int sx, float wx) {
+      columnTaps.push_back({sx * 4, wx});
+    });
+    columns.emplace_back(first, static_cast<int>(columnTaps.size()) - first);
+  }
+  std::vector<Tap> rowTaps;
   for (int y = area.top; y < area.bottom; ++y) {
     const double y0 = srcY + (y - device.top) * stepY;
+    rowTaps.clear();
+    Footprint(y0, y0 + stepY, srcY, lastY, [&](int sy, float wy) { rowTaps.push_back({sy, wy}); });
     uint32_t* dst = canvas.Row(y);
     for (int x = area.left; x < area.right; ++x) {
-      const double x0 = srcX + (x - device.left) * step;
+      const auto [first, count] = columns[static_cast<size_t>(x - area.left)];
       Sum sum;
-      Footprint(y0, y0 + stepY, srcY, lastY, [&](int sy, float wy) {
-        const uint8_t* row = image->Row(sy);
-        Footprint(x0, x0 + step, srcX, lastX,
-                  [&](int sx, float wx) { sum.Add(row + sx * 4, wx * wy); });
-      });
+      for (const Tap& ry : rowTaps) {
+        const uint8_t* row = image->Row(ry.index);
+        for (int t = first; t < first + count; ++t)
+          sum.Add(row + columnTaps[static_cast<size_t>(t)].index,
+                  columnTaps[static_cast<size_t>(t)].weight * ry.weight);
+      }
       if (sum.w <= 0) continue;
       const float alpha = sum.a / (255.0f * sum.w);
       float a = blend.method == Blend::kCopy ? weight : alpha * weight;

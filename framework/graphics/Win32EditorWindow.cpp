@@ -199,6 +199,11 @@ struct Win32EditorWindow::Impl {
           graphics.OnKeyDown(IGraphics::Key::Other);
         AfterInput();
         return true;
+      case WM_GETDLGCODE:
+        // Inside a host's dialog the keys reach the value entry, not the dialog's navigation.
+        if (!graphics.WantsKeyboard()) return false;
+        *result = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+        return true;
       case WM_KILLFOCUS:
         graphics.OnFocusLost();
         Show(graphics.Tick());
@@ -249,7 +254,7 @@ void Win32EditorWindow::Close() {
   d.window = nullptr;
   d.capturing = false;
   d.focusBefore = nullptr;
-  d.scope = nullptr;
+  // The scope stays: a host may close the view from inside a call the scope is running.
 }
 
 bool Win32EditorWindow::IsOpen() const {

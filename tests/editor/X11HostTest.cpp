@@ -7,6 +7,7 @@
 #include "EditorPixels.h"
 #include "Xvfb.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/X11EditorWindow.h"
 #include "host/vst3/abi/view.h"
 #include "plugin/OrtelStereoCompressor.h"
 
@@ -575,4 +576,30 @@ TEST_F(EditorInX11, ContentScaleSizesTheViewAndItsWindowAndMovesTheHitAreas) {
   scale->release();
   view->release();
   inst.controller().setComponentHandler(nullptr);
+}
+
+// Without a scale from the host the view takes GDK_SCALE when it is a whole number from 1 to 4.
+TEST(DesktopScale, GdkScaleWhenItIsAWholeNumberInRange) {
+  const struct {
+    const char* value;
+    double scale;
+  } cases[] = {{"2", 2.0}, {"1", 1.0},   {"4", 4.0}, {"1.5", 1.0},  {"5", 1.0},
+               {"0", 1.0}, {"two", 1.0}, {"", 1.0},  {nullptr, 1.0}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("GDK_SCALE", c.value, 1);
+    else
+      unsetenv("GDK_SCALE");
+    EXPECT_EQ(X11EditorWindow::DesktopScale(), c.scale) << (c.value ? c.value : "unset");
+  }
+  setenv("GDK_SCALE", "2", 1);
+  rig::Instance inst;
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  vst3::ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+  EXPECT_EQ(size.width(), 1290);
+  EXPECT_EQ(size.height(), 400);
+  view->release();
+  unsetenv("GDK_SCALE");
 }

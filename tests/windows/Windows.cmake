@@ -81,10 +81,15 @@ target_link_libraries(editor_surface_tests PRIVATE
 ortel_wine_test(Windows.EditorSurfaceSuite editor_surface_tests)
 
 ortel_embed_resources(editor_meter_test_resources 192 PNG ${src}/editor/data/EditorWithoutMeter.png)
-add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp)
+add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp
+               ${src}/editor/ScaleTest.cpp)
 target_link_libraries(editor_plugin_tests PRIVATE
   ortel_plugin "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_meter_test_resources>" GTest::gtest_main)
-ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests)
+# Less the comparison with a stored picture of the Linux editor: its value texts are FreeType's
+# glyphs, and GDI draws its own (the editor window test compares with this build's offscreen
+# render instead).
+ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests
+  --gtest_filter=-GainReductionMeter.DrawsInsideItsAreaOnlyAndLeavesTodaysEditorAsItWas)
 
 # The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory), driven through
 # our own declarations: the host-side suite the Linux build runs, less its Linux-only cases.

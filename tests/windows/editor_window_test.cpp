@@ -168,6 +168,15 @@ protected:
     Pump(30);
   }
 
+  void Type(WORD key) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = key;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+    Pump(30);
+  }
+
   HWND host = nullptr;
   HWND editor = nullptr;
 };
@@ -216,11 +225,43 @@ TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
   EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
   EXPECT_NEAR(param(ParamAttackCh1), attack + 0.25, 1e-12);
 
+  // A typed value: a click on the threshold's value text takes the keyboard for the entry.
+  Pump(600);
+  MoveTo(322, 75);
+  Button(true);
+  Button(false);
+  EXPECT_EQ(GetFocus(), editor);
+  for (const WORD key :
+       {WORD{VK_OEM_MINUS}, WORD{'1'}, WORD{'2'}, WORD{VK_OEM_PERIOD}, WORD{'5'}, WORD{VK_RETURN}})
+    Type(key);
+  Pump(100);
+  EXPECT_EQ(handler.Gestures(),
+            (std::vector<std::string>{"begin 6", "end 6", "begin 6", "perform 6", "end 6"}));
+  EXPECT_DOUBLE_EQ(
+      inst.controller().normalizedParamToPlain(ParamThresholdCh1, param(ParamThresholdCh1)), -12.5);
+  EXPECT_NE(GetFocus(), editor);  // given back once the entry closed
+
   // The timer has redrawn what changed.
   Pump(200);
   EXPECT_EQ(CountDifferent(Screenshot(editor),
-                           Offscreen({{ParamMiddleSide, 1.0}, {ParamAttackCh1, attack + 0.25}})),
+                           Offscreen({{ParamMiddleSide, 1.0},
+                                      {ParamAttackCh1, attack + 0.25},
+                                      {ParamThresholdCh1, param(ParamThresholdCh1)}})),
             0);
+
+  // A host's content scale resizes the child window with the surface, and back.
+  void* scaling = nullptr;
+  ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(), &scaling),
+            vst3::kResultOk);
+  auto* scale = static_cast<vst3::IPlugViewContentScaleSupport*>(scaling);
+  EXPECT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, 2 * kWidth);
+  EXPECT_EQ(client.bottom, 2 * kHeight);
+  EXPECT_EQ(scale->setContentScaleFactor(1.0f), vst3::kResultTrue);
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, kWidth);
+  scale->release();
 
   EXPECT_EQ(view->removed(), vst3::kResultOk);
   EXPECT_FALSE(IsWindow(editor));

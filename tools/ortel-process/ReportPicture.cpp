@@ -1,6 +1,9 @@
 // The report picture, drawn with cairo: levels over time, gain reduction over time, and the
 // static curve of the settings under them.
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "Report.h"
+#include "framework/graphics/TextRenderer.h"
 
 namespace {
 
@@ -31,14 +35,39 @@ struct Panel {
   double Y(double u) const { return y1 - (u - u0) / (u1 - u0) * (y1 - y0); }
 };
 
-void Colour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
+// DejaVu Sans, regular and bold, as FreeType faces handed to cairo: the file comes from the
+// editor's own font lookup, so cairo never goes through fontconfig's process-wide state.
+struct Fonts {
+  FT_Library library = nullptr;
+  FT_Face faces[2] = {nullptr, nullptr};
+  cairo_font_face_t* cairoFaces[2] = {nullptr, nullptr};
+
+  Fonts() {
+    if (FT_Init_FreeType(&library) != 0) return;
+    for (int bold = 0; bold < 2; ++bold) {
+      TextStyle style;
+      std::snprintf(style.fontName, sizeof style.fontName, "%s", "DejaVu Sans");
+      style.style = bold ? TextStyle::kBold : TextStyle::kNormal;
+      const std::string file = TextRenderer::Instance().FaceFile(style);
+      if (file.empty() || FT_New_Face(library, file.c_str(), 0, &faces[bold]) != 0) continue;
+      cairoFaces[bold] = cairo_ft_font_face_create_for_ft_face(faces[bold], 0);
+    }
+  }
+  // Kept for the process: cairo caches faces beyond any one picture.
+  static Fonts& Get() {
+    static Fonts* fonts = new Fonts;
+    return *fonts;
+  }
+};
+
+void SetColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
 void Text(cairo_t* cr, const std::string& s, double x, double y, double size, double alignX,
           bool bold = false) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  if (cairo_font_face_t* face = Fonts::Get().cairoFaces[bold ? 1 : 0])
+    cairo_set_font_face(cr, face);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t e;
   cairo_text_extents(cr, s.c_str(), &e);
@@ -64,7 +93,7 @@ std::string Format(double v) {
 void Axes(cairo_t* cr, const Panel& p, double xStep, double yStep, const std::string& xName,
           const std::string& yName, bool xFigures = true) {
   cairo_set_line_width(cr, 1.0);
-  Colour(cr, kGrid);
+  SetColour(cr, kGrid);
   for (double v = std::ceil(p.v0 / xStep) * xStep; v <= p.v1 + 1e-9; v += xStep) {
     cairo_move_to(cr, std::round(p.X(v)) + 0.5, p.y0);
     cairo_line_to(cr, std::round(p.X(v)) + 0.5, p.y1);
@@ -75,7 +104,7 @@ void Axes(cairo_t* cr, const Panel& p, double xStep, double yStep, const std::st
     cairo_line_to(cr, p.x1, std::round(p.Y(u)) + 0.5);
   }
   cairo_stroke(cr);
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   cairo_rectangle(cr, p.x0 + 0.5, p.y0 + 0.5, p.x1 - p.x0 - 1, p.y1 - p.y0 - 1);
   cairo_stroke(cr);
   if (xFigures)
@@ -102,7 +131,7 @@ void Line(cairo_t* cr, const Panel& p, const std::vector<double>& t, const std::
     else
       cairo_line_to(cr, p.X(t[i]), p.Y(v));
   }
-  Colour(cr, c, alpha);
+  SetColour(cr, c, alpha);
   cairo_set_line_width(cr, width);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
@@ -110,12 +139,12 @@ void Line(cairo_t* cr, const Panel& p, const std::vector<double>& t, const std::
 
 void LegendEntry(cairo_t* cr, double x, double y, const Rgb& c, double width, double alpha,
                  const std::string& text) {
-  Colour(cr, c, alpha);
+  SetColour(cr, c, alpha);
   cairo_set_line_width(cr, width);
   cairo_move_to(cr, x, y - 4);
   cairo_line_to(cr, x + 24, y - 4);
   cairo_stroke(cr);
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   Text(cr, text, x + 30, y, 12, 0.0);
 }
 
@@ -152,7 +181,7 @@ bool DrawReport(const ReportData& data, const std::string& path, std::string& er
   const double duration = std::max(t.empty() ? 0.0 : t.back(), 1e-3);
   const double timeStep = NiceStep(duration, 10);
 
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   Text(cr, data.title, kLeft, 28, 16, 0.0, true);
   const char* names[2][2] = {{"channel 1", "channel 2"}, {"middle", "side"}};
   const auto& ch = names[data.middleSide ? 1 : 0];
@@ -178,7 +207,7 @@ bool DrawReport(const ReportData& data, const std::string& path, std::string& er
   LegendEntry(cr, kLeft + 130, 360, kInput, 1.0, 0.8, "input peak");
   LegendEntry(cr, kLeft + 260, 360, kOutput, 2.5, 1.0, "output RMS");
   LegendEntry(cr, kLeft + 390, 360, kOutput, 1.0, 0.8, "output peak");
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   Text(cr, "over 50 ms stretches", kRight, 360, 12, 1.0);
 
   // Gain reduction, 0 at the top.
@@ -195,7 +224,7 @@ bool DrawReport(const ReportData& data, const std::string& path, std::string& er
                 std::string(ch[c]) + (!data.curves[c].enabled ? " (off)"
                                       : data.linked && c == 1 ? " (linked: under 1)"
                                                               : ""));
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   Text(cr, "deepest reduction of each block, as the editor's meter shows it", kRight, 615, 12, 1.0);
 
   // Static curve: output over input level, both in dB of power.
@@ -221,13 +250,13 @@ bool DrawReport(const ReportData& data, const std::string& path, std::string& er
 
   // The settings beside the curve.
   double y = 675;
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   Text(cr, "Settings", kLeft + 300, y, 13, 0.0, true);
   for (int c = 0; c < 2; ++c) {
     if (same && c == 1) break;
     const auto& k = data.curves[c];
     y += 24;
-    Colour(cr, kChannel[c]);
+    SetColour(cr, kChannel[c]);
     const std::string who = same ? std::string(ch[0]) + " and " + ch[1] : ch[c];
     char line[200];
     std::snprintf(line, sizeof line,
@@ -235,14 +264,14 @@ bool DrawReport(const ReportData& data, const std::string& path, std::string& er
                   k.thresholdDb, k.ratio, k.softness, k.makeupDb, k.enabled ? "" : ", off");
     Text(cr, line, kLeft + 300, y, 12, 0.0);
   }
-  Colour(cr, kInk);
+  SetColour(cr, kInk);
   y += 24;
   std::string mode = data.middleSide ? "middle/side" : "left/right";
   if (data.linked) mode += ", channels linked (channel 1's settings)";
   if (data.bypassed) mode += ", bypassed";
   Text(cr, "processing: " + mode, kLeft + 300, y, 12, 0.0);
   y += 24;
-  Colour(cr, kInput);
+  SetColour(cr, kInput);
   Text(cr, "dashed: output = input", kLeft + 300, y, 12, 0.0);
   if (!data.twinMatches) {
     y += 24;

@@ -1,6 +1,9 @@
 // Windows: the interfaces are COM interfaces. Result codes are HRESULTs, UTF-16 text is
 // wchar_t, and an identifier's first eight bytes are stored as a COM GUID stores them: the
 // first word little-endian, then the two halves of the second word, each little-endian.
+// Structures: the SDK packs them to 8 bytes on Windows. No member of ours needs more than 8, so
+// that packing is the natural layout of both x86-64 targets; base.h and the other headers check
+// every size and offset with static_assert in both builds.
 #pragma once
 
 #include <cstdint>
