@@ -1102,7 +1102,7 @@ TEST(Process, StateSaveRestoreAndRandomValuesWhileProcessing) {
   audio.join();
 }
 
-// ---- recovery and start ----
+// One bad input sample must not stick in the detector, and a quiet signal must not be faded in.
 
 namespace {
 
