@@ -85,6 +85,8 @@ public:
   void OnMouseWheel(int x, int y, const MouseMods& mods, int notches);
   // True when the key was used; the window passes the others on to the host.
   bool OnKeyDown(Key key, char character = 0);
+  // A key as a VST3 host passes it on: a character and the interface's virtual key code.
+  bool OnHostKey(char32_t character, int virtualKey);
   void OnFocusLost();
   // Index of the topmost control that is not greyed and contains the point; -1 for none.
   int ControlAt(int x, int y) const;

@@ -288,18 +288,7 @@ void Win32EditorWindow::Tick() {
 
 bool Win32EditorWindow::HostKey(wchar_t character, int virtualKey) {
   Impl& d = *mImpl;
-  // Virtual key codes of the VST3 interface: 1 back, 4 return, 6 escape, 19 enter.
-  bool used = false;
-  if (virtualKey == 1)
-    used = d.graphics.OnKeyDown(IGraphics::Key::Backspace);
-  else if (virtualKey == 4 || virtualKey == 19)
-    used = d.graphics.OnKeyDown(IGraphics::Key::Enter);
-  else if (virtualKey == 6)
-    used = d.graphics.OnKeyDown(IGraphics::Key::Escape);
-  else if (character >= 0x20 && character < 0x7f)
-    used = d.graphics.OnKeyDown(IGraphics::Key::Character, static_cast<char>(character));
-  else
-    used = d.graphics.OnKeyDown(IGraphics::Key::Other);
+  const bool used = d.graphics.OnHostKey(character, virtualKey);
   d.AfterInput();
   return used;
 }
