@@ -148,6 +148,15 @@ public:
   static std::string LibraryInBundle(const std::string& bundle);
 
 private:
+  // The per-platform parts: where a bundle keeps its library, opening and closing it, and the
+  // module's own entry and exit functions.
+  static std::string BundleLibraryFolder();
+  static const char* LibraryExtension() noexcept;
+  bool OpenLibrary(const std::string& lib, std::string& error);
+  bool EnterModule(const std::string& lib, std::string& error);
+  void ExitModule() noexcept;
+  void CloseLibrary() noexcept;
+
   void* mLib = nullptr;
   vst3::IPluginFactory* mFactory = nullptr;
 };

@@ -1,8 +1,6 @@
 // Loading a module as a Windows host does: LoadLibraryW, InitDll, GetPluginFactory.
 #include <windows.h>
 
-#include <filesystem>
-
 #include "host/client/Vst3Client.h"
 
 namespace vst3client {
@@ -21,60 +19,40 @@ std::wstring Wide(const std::string& utf8) {
 
 }  // namespace
 
-Module::~Module() {
-  Unload();
+std::string Module::BundleLibraryFolder() {
+  return "x86_64-win";
 }
 
-std::string Module::LibraryInBundle(const std::string& bundle) {
-  namespace fs = std::filesystem;
-  const fs::path p(bundle);
-  const std::string stem = p.filename() == "" ? p.parent_path().stem().string() : p.stem().string();
-  return (p / "Contents" / "x86_64-win" / (stem + ".vst3")).string();
+const char* Module::LibraryExtension() noexcept {
+  return ".vst3";
 }
 
-bool Module::Load(const std::string& path, std::string& error) {
-  Unload();
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const std::string lib = fs::is_directory(path, ec) ? LibraryInBundle(path) : path;
-  if (!fs::exists(lib, ec)) {
-    error = "no module at " + lib;
-    return false;
-  }
+bool Module::OpenLibrary(const std::string& lib, std::string& error) {
   HMODULE module = LoadLibraryW(Wide(lib).c_str());
   if (module == nullptr) {
     error = "cannot load " + lib + ": error " + std::to_string(GetLastError());
     return false;
   }
   mLib = module;
-  if (auto init = reinterpret_cast<InitDllProc>(Symbol("InitDll"))) {
-    if (!init()) {
-      error = "InitDll failed for " + lib;
-      FreeLibrary(module);
-      mLib = nullptr;
-      return false;
-    }
-  }
-  auto getFactory = reinterpret_cast<GetFactoryProc>(Symbol("GetPluginFactory"));
-  mFactory = getFactory ? getFactory() : nullptr;
-  if (mFactory == nullptr) {
-    error = lib + " has no plug-in factory";
-    Unload();
+  return true;
+}
+
+bool Module::EnterModule(const std::string& lib, std::string& error) {
+  auto init = reinterpret_cast<InitDllProc>(Symbol("InitDll"));
+  if (init && !init()) {
+    error = "InitDll failed for " + lib;
     return false;
   }
   return true;
 }
 
-void Module::Unload() {
-  if (mFactory) {
-    mFactory->release();
-    mFactory = nullptr;
-  }
-  if (mLib) {
-    if (auto exitFn = reinterpret_cast<ExitDllProc>(Symbol("ExitDll"))) exitFn();
-    FreeLibrary(static_cast<HMODULE>(mLib));
-    mLib = nullptr;
-  }
+void Module::ExitModule() noexcept {
+  if (auto exitFn = reinterpret_cast<ExitDllProc>(Symbol("ExitDll"))) exitFn();
+}
+
+void Module::CloseLibrary() noexcept {
+  FreeLibrary(static_cast<HMODULE>(mLib));
+  mLib = nullptr;
 }
 
 void* Module::Symbol(const char* name) const noexcept {
