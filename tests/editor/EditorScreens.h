@@ -1,11 +1,7 @@
 #pragma once
 
-#include <utility>
-#include <vector>
-
 #include "framework/graphics/Canvas.h"
-#include "framework/graphics/IGraphics.h"
-#include "plugin/OrtelStereoCompressor.h"
+#include "tests/editor/OffscreenEditor.h"
 
 // After the framework's and the plug-in's headers: Xlib's macros clash with them.
 #include <X11/Xlib.h>
@@ -23,20 +19,4 @@ inline Canvas Screenshot(Display* d, Window w, int left, int top, int width = 64
       c.Row(y)[x] = static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
   XDestroyImage(img);
   return c;
-}
-
-// The same editor drawn offscreen by the plug-in linked into this test.
-inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {},
-                        double scale = 1.0) {
-  OrtelStereoCompressor plug;
-  plug.Initialize();
-  for (const auto& [idx, n] : normalized) {
-    plug.GetParam(idx)->SetNormalized(n);
-    plug.OnParameterChange(idx);
-  }
-  IGraphics* g = GetEditor(plug);
-  g->SetScale(scale);
-  g->RefreshFromParams();
-  g->DrawAll();
-  return g->GetCanvas();
 }

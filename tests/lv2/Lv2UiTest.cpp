@@ -15,7 +15,6 @@
 #include "../editor/Xvfb.h"
 #include "Lv2Rig.h"
 #include "framework/graphics/IGraphics.h"
-#include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include "../editor/EditorScreens.h"
@@ -159,22 +158,6 @@ double Normalized(int idx, double real) {
   return Param(idx).ToNormalized(real);
 }
 
-// The offscreen render with the meter showing `db` dB of reduction on the first channel.
-Canvas OffscreenMetering(const std::vector<std::pair<int, double>>& normalized, double db) {
-  OrtelStereoCompressor plug;
-  plug.Initialize();
-  for (const auto& [idx, n] : normalized) {
-    plug.GetParam(idx)->SetNormalized(n);
-    plug.OnParameterChange(idx);
-  }
-  IGraphics* g = GetEditor(plug);
-  for (int i = 0; i < g->NControls(); ++i)
-    if (auto* meter = dynamic_cast<GainReductionMeter*>(g->GetControl(i))) meter->SetShownDb(0, db);
-  g->RefreshFromParams();
-  g->DrawAll();
-  return g->GetCanvas();
-}
-
 TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
   Instantiate();
   // A fixed-size child of the host's window, announced through ui:resize.
@@ -195,11 +178,10 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
   PortEvent(lv2host::kPortGainReduction[0], 6.0f);
   RunFor(200);
   EXPECT_TRUE(side.Take().empty());  // the host's own values are not echoed back
-  EXPECT_EQ(
-      DifferenceFrom(OffscreenMetering(
-          {{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)}, {ParamLinkChannels, 1.0}},
-          6.0)),
-      0);
+  EXPECT_EQ(DifferenceFrom(Offscreen({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
+                                      {ParamLinkChannels, 1.0}},
+                                     1.0, 6.0)),
+            0);
 
   // A click on the middle/side switch: touch, the real value, release.
   const uint32_t middleSide = lv2host::PortForParam(ParamMiddleSide);
@@ -232,13 +214,12 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
 
   // The window shows what the host now holds.
   RunFor(200);
-  EXPECT_EQ(
-      DifferenceFrom(OffscreenMetering({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
-                                        {ParamLinkChannels, 1.0},
-                                        {ParamMiddleSide, 1.0},
-                                        {ParamAttackCh1, Normalized(ParamAttackCh1, expected)}},
-                                       6.0)),
-      0);
+  EXPECT_EQ(DifferenceFrom(Offscreen({{ParamThresholdCh1, Normalized(ParamThresholdCh1, -12.5)},
+                                      {ParamLinkChannels, 1.0},
+                                      {ParamMiddleSide, 1.0},
+                                      {ParamAttackCh1, Normalized(ParamAttackCh1, expected)}},
+                                     1.0, 6.0)),
+            0);
 }
 
 // A host's urid:map: URIs numbered in the order first asked for.

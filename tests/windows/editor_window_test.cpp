@@ -14,6 +14,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "host/vst3/abi/view.h"
 #include "plugin/OrtelStereoCompressor.h"
+#include "tests/editor/OffscreenEditor.h"
 #include "tests/host/Vst3Rig.h"
 
 namespace {
@@ -31,20 +32,6 @@ void Pump(int ms) {
     }
     Sleep(5);
   }
-}
-
-// The same editor drawn offscreen by the plug-in linked into this test.
-Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {}) {
-  OrtelStereoCompressor plug;
-  plug.Initialize();
-  for (const auto& [idx, n] : normalized) {
-    plug.GetParam(idx)->SetNormalized(n);
-    plug.OnParameterChange(idx);
-  }
-  IGraphics* g = GetEditor(plug);
-  g->RefreshFromParams();
-  g->DrawAll();
-  return g->GetCanvas();
 }
 
 // What the window shows, read from its device context.

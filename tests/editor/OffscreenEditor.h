@@ -1,0 +1,30 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "framework/graphics/Canvas.h"
+#include "framework/graphics/IGraphics.h"
+#include "plugin/GainReductionMeter.h"
+#include "plugin/OrtelStereoCompressor.h"
+
+// The editor drawn offscreen by the plug-in linked into the test, the picture a window must
+// show: after the given normalised parameter values, at `scale`, with the meter showing
+// `meterDb` dB of reduction on the first channel.
+inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = {},
+                        double scale = 1.0, double meterDb = 0.0) {
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  for (const auto& [idx, n] : normalized) {
+    plug.GetParam(idx)->SetNormalized(n);
+    plug.OnParameterChange(idx);
+  }
+  IGraphics* g = GetEditor(plug);
+  g->SetScale(scale);
+  for (int i = 0; i < g->NControls(); ++i)
+    if (auto* meter = dynamic_cast<GainReductionMeter*>(g->GetControl(i)))
+      meter->SetShownDb(0, meterDb);
+  g->RefreshFromParams();
+  g->DrawAll();
+  return g->GetCanvas();
+}
