@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/GainCompressorFilter.h"
 #include "dsp/InPointerFilter.h"
@@ -36,7 +37,6 @@ private:
 ReportRecorder::ReportRecorder(const std::vector<uint8_t>& state, int precision, double sampleRate,
                                int maxBlock)
     : mTwin(std::make_unique<OrtelStereoCompressor>()),
-      mPrecision(precision),
       mRate(sampleRate),
       mWindowFrames(std::max<int64_t>(1, std::llround(sampleRate * kWindowSeconds))) {
   mTwin->Initialize();
@@ -53,37 +53,32 @@ ReportRecorder::ReportRecorder(const std::vector<uint8_t>& state, int precision,
 ReportRecorder::~ReportRecorder() = default;
 
 void ReportRecorder::AddBlock(const float* const* in, const float* const* out, int n) {
-  float* twinOut[2] = {mScratch32[0].data(), mScratch32[1].data()};
-  HostBlock block;
-  block.numSamples = n;
-  block.numInputs = 2;
-  block.in32 = in;
-  block.numOutputs = 2;
-  block.out32 = twinOut;
-  mMatches = mTwin->ProcessHostBlock(block) && mMatches;
-  for (int c = 0; c < 2; ++c) mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c]);
-  const double reduction[2] = {mTwin->GetGainReductionDb(0), mTwin->GetGainReductionDb(1)};
-  Record(in, out, n, reduction);
+  Record(in, out, n, mScratch32);
 }
 
 void ReportRecorder::AddBlock(const double* const* in, const double* const* out, int n) {
-  double* twinOut[2] = {mScratch64[0].data(), mScratch64[1].data()};
-  HostBlock block;
-  block.numSamples = n;
-  block.doublePrecision = true;
-  block.numInputs = 2;
-  block.in64 = in;
-  block.numOutputs = 2;
-  block.out64 = twinOut;
-  mMatches = mTwin->ProcessHostBlock(block) && mMatches;
-  for (int c = 0; c < 2; ++c) mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c]);
-  const double reduction[2] = {mTwin->GetGainReductionDb(0), mTwin->GetGainReductionDb(1)};
-  Record(in, out, n, reduction);
+  Record(in, out, n, mScratch64);
 }
 
 template <class T>
 void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
-                            const double* reduction) {
+                            std::vector<T> (&scratch)[2]) {
+  T* twinOut[2] = {scratch[0].data(), scratch[1].data()};
+  HostBlock block;
+  block.numSamples = n;
+  block.numInputs = 2;
+  block.numOutputs = 2;
+  if constexpr (std::is_same_v<T, double>) {
+    block.doublePrecision = true;
+    block.in64 = in;
+    block.out64 = twinOut;
+  } else {
+    block.in32 = in;
+    block.out32 = twinOut;
+  }
+  mMatches = mTwin->ProcessHostBlock(block) && mMatches;
+  for (int c = 0; c < 2; ++c) mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c]);
+  const double reduction[2] = {mTwin->GetGainReductionDb(0), mTwin->GetGainReductionDb(1)};
   for (int i = 0; i < n; ++i) {
     const auto w = static_cast<size_t>((mFrames + i) / mWindowFrames);
     if (w >= mWindows.size()) mWindows.resize(w + 1);

@@ -48,11 +48,12 @@ public:
   };
 
 private:
+  // Runs the twin on the block, compares its output with the module's and adds the block's
+  // levels and reduction to the stretches it covers.
   template <class T>
-  void Record(const T* const* in, const T* const* out, int n, const double* reduction);
+  void Record(const T* const* in, const T* const* out, int n, std::vector<T> (&scratch)[2]);
 
   std::unique_ptr<OrtelStereoCompressor> mTwin;
-  int mPrecision;
   double mRate;
   int64_t mWindowFrames;
   int64_t mFrames = 0;
