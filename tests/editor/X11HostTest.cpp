@@ -5,13 +5,13 @@
 // The framework's headers before Xlib's macros.
 #include "../host/Vst3Rig.h"
 #include "EditorPixels.h"
-#include "Xvfb.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11EditorWindow.h"
 #include "host/vst3/abi/view.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include "EditorScreens.h"
+#include "HostWindowFixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -228,25 +228,8 @@ private:
 
 }  // namespace
 
-// Each test has an X server of its own and a mapped window of the host's to open the view in.
-class EditorInX11 : public ::testing::Test {
+class EditorInX11 : public HostWindowInX11 {
 protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(error)) << error;
-    setenv("DISPLAY", xvfb.Name().c_str(), 1);
-    d = XOpenDisplay(xvfb.Name().c_str());
-    ASSERT_NE(d, nullptr);
-    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1300, 410, 0, 0, 0);
-    XMapWindow(d, host);
-    XSync(d, False);
-  }
-  void TearDown() override {
-    if (d == nullptr) return;
-    XDestroyWindow(d, host);
-    XCloseDisplay(d);
-  }
-
   // A press and release at x, y, then time for the editor to take it.
   void Click(int x, int y, unsigned button = 1) {
     XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
@@ -257,9 +240,6 @@ protected:
   }
   void RightClick(int x, int y) { Click(x, y, 3); }
 
-  Xvfb xvfb;
-  Display* d = nullptr;
-  Window host = 0;
   RunLoop loop;
 };
 

@@ -12,12 +12,12 @@
 #include <lv2/urid/urid.h>
 
 #include "../editor/EditorPixels.h"
-#include "../editor/Xvfb.h"
 #include "Lv2Rig.h"
 #include "framework/graphics/IGraphics.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include "../editor/EditorScreens.h"
+#include "../editor/HostWindowFixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -64,17 +64,11 @@ struct HostSide {
   }
 };
 
-class Lv2UiInX11 : public ::testing::Test {
+class Lv2UiInX11 : public HostWindowInX11 {
 protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(xvfb.Start(error)) << error;
-    setenv("DISPLAY", xvfb.Name().c_str(), 1);
-    d = XOpenDisplay(xvfb.Name().c_str());
-    ASSERT_NE(d, nullptr);
-    host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1300, 410, 0, 0, 0);
-    XMapWindow(d, host);
-    XSync(d, False);
+    HostWindowInX11::SetUp();
+    if (HasFatalFailure()) return;
 
     // The UI's module as the bundle's description names it.
     const LilvPlugin* plugin = lv2rig::SharedWorld().plugin;
@@ -96,9 +90,7 @@ protected:
   void TearDown() override {
     if (handle) descriptor->cleanup(handle);
     if (lib) dlclose(lib);
-    if (d == nullptr) return;
-    XDestroyWindow(d, host);
-    XCloseDisplay(d);
+    HostWindowInX11::TearDown();
   }
 
   void Instantiate() {
@@ -135,9 +127,6 @@ protected:
     return pixels::CountDifferent(Screenshot(d, host, 0, 0), expected, Rect{0, 0, 645, 200});
   }
 
-  Xvfb xvfb;
-  Display* d = nullptr;
-  Window host = 0;
   void* lib = nullptr;
   const LV2UI_Descriptor* descriptor = nullptr;
   LV2UI_Handle handle = nullptr;
