@@ -2,7 +2,7 @@
 #include "host/vst3/Vst3Export.h"
 #include "host/vst3/Vst3Module.h"
 
-// [main] False if the module cannot record where it was loaded from.
+// [main]
 ORTEL_EXPORT bool ModuleEntry(void* sharedLibraryHandle) {
   return vst3host::EnterModule(sharedLibraryHandle);
 }
