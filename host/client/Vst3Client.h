@@ -10,9 +10,10 @@
 #include "host/vst3/abi/host_application.h"
 #include "host/vst3/abi/stream.h"
 
-// The host's end of the VST3 interfaces, for our own tools and tests: load a
-// module as the platform's hosts do (Vst3ClientModule_linux.cpp / _win.cpp), create the class, and
-// the small host objects (stream, parameter-change queues, host application) a plug-in calls back.
+// The host's end of the VST3 interfaces, for our own tools and tests: load a module as the
+// platform's hosts do (Vst3ClientModule.cpp, with Vst3ClientModule_linux.cpp / _win.cpp), create
+// the class, and the small host objects (stream, parameter-change queues, host application) a
+// plug-in calls back.
 namespace vst3client {
 
 // Reference counting for host objects that live on the stack or in a member:
