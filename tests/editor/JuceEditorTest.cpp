@@ -83,6 +83,41 @@ bool FindEditorWindow(Display* d, Window w, Window* found, int* x, int* y, int w
   return false;
 }
 
+// On the message thread: the module's class as JUCE's VST3 hosting creates it from the bundle.
+std::unique_ptr<juce::AudioPluginInstance> CreateInstance(juce::String& error) {
+  juce::VST3PluginFormat format;
+  juce::OwnedArray<juce::PluginDescription> found;
+  format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
+  if (found.size() != 1) {
+    error = "the bundle describes " + juce::String(found.size()) + " classes, not 1";
+    return nullptr;
+  }
+  return format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+}
+
+// The host's side of one of our parameters; null when the host does not list it.
+juce::AudioProcessorParameter* HostParameter(juce::AudioPluginInstance& instance, int idx) {
+  for (auto* p : instance.getParameters())
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
+      if (hosted->getParameterID() == juce::String(idx)) return p;
+  return nullptr;
+}
+
+// On the message thread: the editor in a window of its own at the screen's top-left corner.
+void Show(juce::AudioProcessorEditor& editor) {
+  editor.addToDesktop(0);
+  editor.setTopLeftPosition(0, 0);
+  editor.setVisible(true);
+}
+
+// A press and release of `button` at x, y on the screen.
+void Click(Display* d, int x, int y, unsigned button = 1) {
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  XTestFakeButtonEvent(d, button, True, CurrentTime);
+  XTestFakeButtonEvent(d, button, False, CurrentTime);
+  XFlush(d);
+}
+
 }  // namespace
 
 TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) {
@@ -91,27 +126,18 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
   juce::AudioProcessorParameter* middleSide = nullptr;
   Recorder recorder;
   OnMessageThread([&] {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
-    ASSERT_EQ(found.size(), 1);
     juce::String error;
-    instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    instance = CreateInstance(error);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(48000.0, 512);
-    for (auto* p : instance->getParameters())
-      if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-        if (hosted->getParameterID() == juce::String(static_cast<int>(ParamMiddleSide)))
-          middleSide = p;
+    middleSide = HostParameter(*instance, ParamMiddleSide);
     ASSERT_NE(middleSide, nullptr);
     middleSide->addListener(&recorder);
     editor = instance->createEditorIfNeeded();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getWidth(), 645);
     EXPECT_EQ(editor->getHeight(), 200);
-    editor->addToDesktop(0);
-    editor->setTopLeftPosition(0, 0);
-    editor->setVisible(true);
+    Show(*editor);
   });
   ASSERT_NE(editor, nullptr);
   Wait(1000);
@@ -126,10 +152,7 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
             0);
 
   // Click the middle/side switch.
-  XTestFakeMotionEvent(d, DefaultScreen(d), x + 40, y + 50, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
+  Click(d, x + 40, y + 50);
   Wait(500);
   float value = -1.0f;
   OnMessageThread([&] { value = middleSide->getValue(); });
@@ -141,9 +164,7 @@ TEST(EditorInJuce, OpensMatchesTheOffscreenRenderAndASwitchClickReachesTheHost) 
 
   // JUCE offers IComponentHandler3: a right click is its menu's (empty here, so nothing
   // shows), and the switch stays as it is.
-  XTestFakeButtonEvent(d, 3, True, CurrentTime);
-  XTestFakeButtonEvent(d, 3, False, CurrentTime);
-  XFlush(d);
+  Click(d, x + 40, y + 50, 3);
   Wait(500);
   OnMessageThread([&] { value = middleSide->getValue(); });
   EXPECT_EQ(value, 1.0f);
@@ -175,19 +196,13 @@ TEST(EditorInJuce, MeterMovesWhileAudioPlaysAndFallsBackAfterwards) {
   std::unique_ptr<juce::AudioPluginInstance> instance;
   juce::AudioProcessorEditor* editor = nullptr;
   OnMessageThread([&] {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
-    ASSERT_EQ(found.size(), 1);
     juce::String error;
-    instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    instance = CreateInstance(error);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(48000.0, 512);
     editor = instance->createEditorIfNeeded();
     ASSERT_NE(editor, nullptr);
-    editor->addToDesktop(0);
-    editor->setTopLeftPosition(0, 0);
-    editor->setVisible(true);
+    Show(*editor);
   });
   ASSERT_NE(editor, nullptr);
   Wait(500);
@@ -247,25 +262,16 @@ TEST(EditorInJuce, AtTheHostsScaleTwoTheViewIsTwiceAsLargeSharpAndTakesClicksWhe
   juce::AudioProcessorEditor* editor = nullptr;
   juce::AudioProcessorParameter* middleSide = nullptr;
   OnMessageThread([&] {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
-    ASSERT_EQ(found.size(), 1);
     juce::String error;
-    instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    instance = CreateInstance(error);
     ASSERT_NE(instance, nullptr) << error;
-    for (auto* p : instance->getParameters())
-      if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p))
-        if (hosted->getParameterID() == juce::String(static_cast<int>(ParamMiddleSide)))
-          middleSide = p;
+    middleSide = HostParameter(*instance, ParamMiddleSide);
     editor = instance->createEditorIfNeeded();
     ASSERT_NE(editor, nullptr);
     editor->setScaleFactor(2.0f);  // the host's content scale reaches the view
     EXPECT_EQ(editor->getWidth(), 1290);
     EXPECT_EQ(editor->getHeight(), 400);
-    editor->addToDesktop(0);
-    editor->setTopLeftPosition(0, 0);
-    editor->setVisible(true);
+    Show(*editor);
   });
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(middleSide, nullptr);
@@ -281,10 +287,7 @@ TEST(EditorInJuce, AtTheHostsScaleTwoTheViewIsTwiceAsLargeSharpAndTakesClicksWhe
             0);
 
   // The middle/side switch, (25, 36) to (78, 68) in editor pixels, is clicked at twice that.
-  XTestFakeMotionEvent(d, DefaultScreen(d), x + 2 * 40, y + 2 * 50, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
+  Click(d, x + 2 * 40, y + 2 * 50);
   Wait(500);
   float value = -1.0f;
   OnMessageThread([&] { value = middleSide->getValue(); });
