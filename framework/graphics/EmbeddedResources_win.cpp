@@ -26,14 +26,6 @@ Found& TheFound() {
   return found;
 }
 
-HMODULE OwnModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-  return module;
-}
-
 std::string Upper(const char* s) {
   std::string out(s);
   for (char& c : out)
@@ -42,6 +34,14 @@ std::string Upper(const char* s) {
 }
 
 }  // namespace
+
+void* OwnModule() noexcept {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&OwnModule), &module);
+  return module;
+}
 
 void SetResourceInstance(void* instance) noexcept {
   gInstance.store(instance, std::memory_order_release);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/Win32Resources.h"
 
 namespace {
 
@@ -23,12 +24,9 @@ MouseMods ModsOf(WPARAM keys, bool left, bool right) {
   return m;
 }
 
+// The window class belongs to the module holding its window procedure: this one.
 HINSTANCE OwnInstance() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&OwnInstance), &module);
-  return module;
+  return static_cast<HINSTANCE>(OwnModule());
 }
 
 }  // namespace

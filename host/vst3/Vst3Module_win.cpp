@@ -7,12 +7,7 @@
 namespace vst3host::module_detail {
 
 void* OwnHandle() noexcept {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(
-          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCWSTR>(&OwnHandle), &module))
-    return nullptr;
-  return module;
+  return OwnModule();
 }
 
 void OnHandleRecorded(void* handle) noexcept {
