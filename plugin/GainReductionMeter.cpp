@@ -56,6 +56,12 @@ double GainReductionMeter::ShownDb(int channel) const {
   return channel == 0 || channel == 1 ? mShown[channel].load(std::memory_order_relaxed) : 0.0;
 }
 
+GainReductionMeter* GainReductionMeter::In(IGraphics& editor) {
+  for (int i = 0; i < editor.NControls(); ++i)
+    if (auto* meter = dynamic_cast<GainReductionMeter*>(editor.GetControl(i))) return meter;
+  return nullptr;
+}
+
 void GainReductionMeter::SetShownDb(int channel, double db) {
   if (channel != 0 && channel != 1) return;
   mShown[channel].store(std::isfinite(db) ? std::clamp(db, 0.0, kRangeDb) : kRangeDb,

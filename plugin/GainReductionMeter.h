@@ -17,6 +17,9 @@ public:
 
   explicit GainReductionMeter(IPlugBase* plug);
 
+  // The editor's meter; null for an editor without one.
+  static GainReductionMeter* In(IGraphics& editor);
+
   void Animate() override;
   bool Render(IGraphics& graphics) override;
 

@@ -19,8 +19,7 @@ struct Editor {
   GainReductionMeter* meter = nullptr;
   Editor() {
     plug.Initialize();
-    for (int i = 0; i < g->NControls(); ++i)
-      if (auto* m = dynamic_cast<GainReductionMeter*>(g->GetControl(i))) meter = m;
+    meter = GainReductionMeter::In(*g);
   }
   void Publish(double db1, double db2) {
     plug.PublishGainReductionDb(0, db1);

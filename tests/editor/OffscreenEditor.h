@@ -21,9 +21,7 @@ inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = 
   }
   IGraphics* g = GetEditor(plug);
   g->SetScale(scale);
-  for (int i = 0; i < g->NControls(); ++i)
-    if (auto* meter = dynamic_cast<GainReductionMeter*>(g->GetControl(i)))
-      meter->SetShownDb(0, meterDb);
+  if (GainReductionMeter* meter = GainReductionMeter::In(*g)) meter->SetShownDb(0, meterDb);
   g->RefreshFromParams();
   g->DrawAll();
   return g->GetCanvas();

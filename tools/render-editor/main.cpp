@@ -79,9 +79,8 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
   for (const std::string& e : editor->LoadErrors())
     std::fprintf(stderr, "ortel-render-editor: %s\n", e.c_str());
   editor->SetScale(scale);
-  for (int i = 0; i < editor->NControls(); ++i)
-    if (auto* meter = dynamic_cast<GainReductionMeter*>(editor->GetControl(i)))
-      for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
+  if (GainReductionMeter* meter = GainReductionMeter::In(*editor))
+    for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
   editor->DrawAll();
   if (!WritePng(editor->GetCanvas(), outPath)) {
     std::fprintf(stderr, "ortel-render-editor: cannot write %s\n", outPath.c_str());
