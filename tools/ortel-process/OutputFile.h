@@ -17,7 +17,6 @@ public:
   OutputFile& operator=(const OutputFile&) = delete;
 
   int Fd() const { return mFd; }
-  bool InPlace() const { return mInPlace; }
   void Write(const void* data, std::size_t n);  // all of it, or throws
   // Flushes to the disk and closes, or throws; then Commit renames the temporary file over the
   // target. A failure of either leaves the target as it was.
