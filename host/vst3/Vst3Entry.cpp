@@ -9,7 +9,7 @@ ORTEL_EXPORT vst3::IPluginFactory* GetPluginFactory() {
 }
 
 // Windows hosts call these around using the module; Linux modules export them too.
-// [main]
+// [main] False if the module cannot find its own handle.
 ORTEL_EXPORT bool InitDll() {
   return vst3host::RecordOwnHandle();
 }

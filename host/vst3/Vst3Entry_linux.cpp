@@ -2,7 +2,7 @@
 #include "host/vst3/Vst3Export.h"
 #include "host/vst3/Vst3Module.h"
 
-// [main]
+// [main] False if the module cannot record where it was loaded from.
 ORTEL_EXPORT bool ModuleEntry(void* sharedLibraryHandle) {
   return vst3host::EnterModule(sharedLibraryHandle);
 }
