@@ -13,90 +13,9 @@
 
 #include "framework/IPlugVST3.h"
 #include "plugin/OrtelStereoCompressor.h"
-#include "tests/plugin/AlignedMemory.h"
+#include "tests/CountingAllocator.h"
 
 namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* Allocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed))
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  if (gCounting.load(std::memory_order_relaxed))
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  if (void* p = AlignedAllocate(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-  return AllocateAligned(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return AllocateAligned(size, a);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  AlignedFree(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  AlignedFree(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  AlignedFree(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  AlignedFree(p);
-}
-
-namespace {
-
-// The sanitizers' own allocators stay behind these replacements, but their runtimes allocate
-// for their own bookkeeping at moments of their choosing: counts there would not be ours.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 struct Host {
   OrtelStereoCompressor plug;
