@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/vst3/Vst3Factory.h"
 #include "host/client/Vst3Client.h"
+#include "host/vst3/Vst3Factory.h"
 
 using namespace vst3;
 
