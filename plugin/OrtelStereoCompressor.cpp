@@ -217,7 +217,8 @@ void OrtelStereoCompressor::OnReset() {
   gain_smoother_ch2.set_attack_factor(TimeToFactor(GetParamValue(ParamReleaseCh2), r));
 }
 
-void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int nFrames) {
+template <class Sample>
+void OrtelStereoCompressor::RunGraph(double** inputs, Sample** outputs, int nFrames) {
   const int64_t n = nFrames;
   input_left.set_pointer(inputs[0], n);
   output_left.set_pointer(outputs[0], n);
@@ -227,14 +228,12 @@ void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int 
   PublishGainReduction(n);
 }
 
+void OrtelStereoCompressor::ProcessBlock(double** inputs, double** outputs, int nFrames) {
+  RunGraph(inputs, outputs, nFrames);
+}
+
 bool OrtelStereoCompressor::ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames) {
-  const int64_t n = nFrames;
-  input_left.set_pointer(inputs[0], n);
-  output_left.set_pointer(outputs[0], n);
-  input_right.set_pointer(inputs[1], n);
-  output_right.set_pointer(outputs[1], n);
-  pipeline.process(n);
-  PublishGainReduction(n);
+  RunGraph(inputs, outputs, nFrames);
   return true;
 }
 
