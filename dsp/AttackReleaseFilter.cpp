@@ -40,29 +40,70 @@ void AttackReleaseFilter::set_previous_output(double value) {
 }
 
 namespace {
-// One channel of the recursion. Each candidate is the formula with its own k. Computing both
-// and selecting with a mask keeps the comparison off the loop-carried chain (multiply, add,
-// select) and leaves nothing for the branch predictor to miss; compilers turn a plain ternary
-// here into a branch, hence the explicit mask where SSE2 is available.
+// Two ways to run one channel, with the same formula and the same bits. Each returns how often
+// the direction (falling: input below the previous output) changed, which picks the way for
+// the next block.
+//
+// In runs: while the direction holds, the branch on it is predicted right and the
+// loop-carried chain is one multiply and one add per sample. Gain signals change direction
+// rarely, so this is the usual way.
+int64_t smooth_in_runs(const double* __restrict input, double* __restrict output, int64_t size,
+                       double attack, double release) {
+  const double attack_rest = 1 - attack;
+  const double release_rest = 1 - release;
+  double previous = output[-1];
+  int64_t changes = 0;
+  int64_t j = 0;
+  while (true) {
+    for (; j < size && input[j] < previous; ++j) {
+      previous = release_rest * input[j] + release * previous;
+      output[j] = previous;
+    }
+    if (j == size) {
+      break;
+    }
+    ++changes;
+    // Also when either is NaN.
+    for (; j < size && !(input[j] < previous); ++j) {
+      previous = attack_rest * input[j] + attack * previous;
+      output[j] = previous;
+    }
+    if (j == size) {
+      break;
+    }
+    ++changes;
+  }
+  return changes;
+}
+
+// Masked: both candidates are computed and one is selected, so the comparison stays off the
+// chain (multiply, add, select) and nothing is mispredicted, however often the direction
+// changes. Compilers turn a plain ternary here into a branch, hence the explicit mask.
 #ifdef ORTEL_SMOOTHER_AVX2
-// The same recursion with a one-instruction select (SSE4.1 blend, VEX-encoded): one cycle less
-// on the loop-carried chain, same bits.
-__attribute__((target("avx2"))) void smooth_channel_avx2(const double* __restrict input,
-                                                         double* __restrict output, int64_t size,
-                                                         double attack, double release) {
+// A one-instruction select (SSE4.1 blend, VEX-encoded): one cycle less on the chain.
+__attribute__((target("avx2"))) int64_t smooth_masked_avx2(const double* __restrict input,
+                                                           double* __restrict output, int64_t size,
+                                                           double attack, double release) {
   const __m128d a = _mm_set_sd(attack);
   const __m128d a_rest = _mm_set_sd(1 - attack);
   const __m128d r = _mm_set_sd(release);
   const __m128d r_rest = _mm_set_sd(1 - release);
   __m128d previous = _mm_load_sd(output - 1);
+  int64_t changes = 0;
+  int was_falling = 0;
 #pragma GCC unroll 2
   for (int64_t j = 0; j < size; ++j) {
     const __m128d x = _mm_load_sd(input + j);
     const __m128d attacked = _mm_add_sd(_mm_mul_sd(a_rest, x), _mm_mul_sd(a, previous));
     const __m128d released = _mm_add_sd(_mm_mul_sd(r_rest, x), _mm_mul_sd(r, previous));
-    previous = _mm_blendv_pd(attacked, released, _mm_cmplt_sd(x, previous));
+    const __m128d falling = _mm_cmplt_sd(x, previous);  // false when either is NaN
+    const int is_falling = _mm_movemask_pd(falling) & 1;
+    changes += is_falling ^ was_falling;
+    was_falling = is_falling;
+    previous = _mm_blendv_pd(attacked, released, falling);
     _mm_store_sd(output + j, previous);
   }
+  return changes;
 }
 
 // Decided when the library is loaded, so that no block ever waits on a first-use guard.
@@ -72,34 +113,36 @@ const bool processor_has_avx2 = [] {
 }();
 #endif
 
-void smooth_channel(const double* __restrict input, double* __restrict output, int64_t size,
-                    double attack, double release) {
-  const double attack_rest = 1 - attack;
-  const double release_rest = 1 - release;
+int64_t smooth_masked(const double* __restrict input, double* __restrict output, int64_t size,
+                      double attack, double release) {
+#ifdef ORTEL_SMOOTHER_AVX2
+  if (processor_has_avx2) {
+    return smooth_masked_avx2(input, output, size, attack, release);
+  }
+#endif
 #ifdef ORTEL_SMOOTHER_SIMD
   const __m128d a = _mm_set_sd(attack);
-  const __m128d a_rest = _mm_set_sd(attack_rest);
+  const __m128d a_rest = _mm_set_sd(1 - attack);
   const __m128d r = _mm_set_sd(release);
-  const __m128d r_rest = _mm_set_sd(release_rest);
+  const __m128d r_rest = _mm_set_sd(1 - release);
   __m128d previous = _mm_load_sd(output - 1);
+  int64_t changes = 0;
+  int was_falling = 0;
 #pragma GCC unroll 2
   for (int64_t j = 0; j < size; ++j) {
     const __m128d x = _mm_load_sd(input + j);
     const __m128d attacked = _mm_add_sd(_mm_mul_sd(a_rest, x), _mm_mul_sd(a, previous));
     const __m128d released = _mm_add_sd(_mm_mul_sd(r_rest, x), _mm_mul_sd(r, previous));
     const __m128d falling = _mm_cmplt_sd(x, previous);  // false when either is NaN
+    const int is_falling = _mm_movemask_pd(falling) & 1;
+    changes += is_falling ^ was_falling;
+    was_falling = is_falling;
     previous = _mm_or_pd(_mm_and_pd(falling, released), _mm_andnot_pd(falling, attacked));
     _mm_store_sd(output + j, previous);
   }
+  return changes;
 #else
-  double previous = output[-1];
-  for (int64_t j = 0; j < size; ++j) {
-    const double x = input[j];
-    const double attacked = attack_rest * x + attack * previous;
-    const double released = release_rest * x + release * previous;
-    previous = previous > x ? released : attacked;
-    output[j] = previous;
-  }
+  return smooth_in_runs(input, output, size, attack, release);
 #endif
 }
 }  // namespace
@@ -108,17 +151,15 @@ void AttackReleaseFilter::process_impl(int64_t size) {
   if (size <= 0) {
     return;
   }
+  int64_t changes = 0;
   for (int32_t c = 0; c < output_port_count; ++c) {
-#ifdef ORTEL_SMOOTHER_AVX2
-    if (processor_has_avx2) {
-      smooth_channel_avx2(input_arrays[static_cast<std::size_t>(c)],
-                          output_arrays[static_cast<std::size_t>(c)], size, attack_factor,
-                          release_factor);
-      continue;
-    }
-#endif
-    smooth_channel(input_arrays[static_cast<std::size_t>(c)],
-                   output_arrays[static_cast<std::size_t>(c)], size, attack_factor, release_factor);
+    const double* input = input_arrays[static_cast<std::size_t>(c)];
+    double* output = output_arrays[static_cast<std::size_t>(c)];
+    changes += few_direction_changes
+                   ? smooth_in_runs(input, output, size, attack_factor, release_factor)
+                   : smooth_masked(input, output, size, attack_factor, release_factor);
   }
+  // A mispredicted branch costs about as much as the select saves on a dozen samples.
+  few_direction_changes = changes * 16 <= size * output_port_count;
 }
 }  // namespace Ortel

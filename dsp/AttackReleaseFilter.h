@@ -28,5 +28,9 @@ protected:
 
   double attack_factor = 1.0;
   double release_factor = 1.0;
+
+private:
+  // Seen in the last block: picks how the next one is computed (the results are the same).
+  bool few_direction_changes = true;
 };
 }  // namespace Ortel

@@ -207,6 +207,31 @@ TEST(AttackReleaseFilter, MatchesTheFormulaAcrossBlocks) {
   EXPECT_EQ(harness.run({input}, {17, 2048, 1, 1000, 1934})[0], expected);
 }
 
+// The direction changes of one block choose how the next is computed (a branch per run of one
+// direction, or a select per sample): noise and slow swells in turn make it
+// switch both ways in blocks of every length, and every sample still follows the formula.
+TEST(AttackReleaseFilter, MatchesTheFormulaWhetherTheDirectionHoldsOrFlips) {
+  Signal input;
+  for (int part = 0; part < 6; ++part) {
+    const Signal flips = noise(700, 20 + part, 1.0);
+    input.insert(input.end(), flips.begin(), flips.end());
+    for (int j = 0; j < 900; ++j) {
+      input.push_back(std::sin(j * 0.004 + part));
+    }
+  }
+  for (const std::vector<int64_t>& blocks :
+       {std::vector<int64_t>{9600}, {64, 64, 512, 1, 300, 4000, 4659}, {777, 3, 2048, 6772}}) {
+    Ortel::AttackReleaseFilter smoother(2);
+    smoother.set_attack_factor(0.9);
+    smoother.set_release_factor(0.995);
+    Harness harness(smoother, 2, 2);
+    const Signal reversed(input.rbegin(), input.rend());
+    const auto out = harness.run({input, reversed}, blocks);
+    EXPECT_EQ(out[0], attack_release_reference(input, 0.9, 0.995));
+    EXPECT_EQ(out[1], attack_release_reference(reversed, 0.9, 0.995));
+  }
+}
+
 TEST(AttackReleaseFilter, RateChangeClearsTheHistory) {
   Ortel::AttackReleaseFilter smoother(1);
   smoother.set_attack_factor(0.5);
