@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #define ORTEL_TABLE_INDEX_SSE2 1
 #endif
-// The gathered lookup where the compiler can build an AVX2 function beside the baseline code
+// The four-at-a-time lookup where the compiler can build an AVX2 function beside the baseline code
 // (ELF targets: elsewhere the stack may not be aligned for spilled AVX registers).
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ORTEL_NO_TARGET_CLONES)
 #include <immintrin.h>
@@ -58,7 +58,9 @@ void lookup_scalar(const double* __restrict input, double* __restrict output, in
 #ifdef ORTEL_TABLE_LOOKUP_AVX2
 /// Four lookups at a time with the same indices: min as above, then max(-2) keeps every value
 /// within reach of the 32-bit truncation (all table indices fit), which still gives a negative
-/// number exactly where the scalar one does; negatives become the last entry, then a gather.
+/// number exactly where the scalar one does; negatives become the last entry. The four loads
+/// are plain ones: extracting the indices beats the gather instruction on the processors
+/// measured (AMD Zen, where a gather is microcoded).
 __attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
                                                  double* __restrict output, int64_t size,
                                                  double reciprocal,
@@ -69,16 +71,18 @@ __attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
   const __m256d low = _mm256_set1_pd(-2);
   const __m128i last = _mm_set1_epi32(static_cast<int>(GainCurveTable::size_entries - 1));
   const __m128i zero = _mm_setzero_si128();
-  const __m256d every_lane = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
   int64_t j = 0;
   for (; j + 4 <= size; j += 4) {
     const __m256d v = _mm256_mul_pd(_mm256_mul_pd(scale, _mm256_loadu_pd(input + j)), steps);
     const __m256d bounded = _mm256_max_pd(_mm256_min_pd(v, high), low);
     const __m128i k = _mm256_cvttpd_epi32(bounded);
     const __m128i index = _mm_blendv_epi8(k, last, _mm_cmplt_epi32(k, zero));
-    // The masked form with every lane on: the plain one starts from an undefined register.
-    _mm256_storeu_pd(output + j,
-                     _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, every_lane, 8));
+    const auto low_pair = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+    const auto high_pair = static_cast<uint64_t>(_mm_extract_epi64(index, 1));
+    output[j] = table[static_cast<uint32_t>(low_pair)];
+    output[j + 1] = table[low_pair >> 32];
+    output[j + 2] = table[static_cast<uint32_t>(high_pair)];
+    output[j + 3] = table[high_pair >> 32];
   }
   lookup_scalar(input + j, output + j, size - j, reciprocal, table);
 }
