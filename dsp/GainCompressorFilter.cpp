@@ -58,7 +58,8 @@ void lookup_scalar(const double* __restrict input, double* __restrict output, in
 #ifdef ORTEL_TABLE_LOOKUP_AVX2
 /// Four lookups at a time with the same indices: min as above, then max(-2) keeps every value
 /// within reach of the 32-bit truncation (all table indices fit), which still gives a negative
-/// number exactly where the scalar one does; negatives become the last entry. The four loads
+/// number exactly where the scalar one does; negatives, read as unsigned numbers, are above
+/// every index, so an unsigned min makes them the last entry. The four loads
 /// are plain ones: extracting the indices beats the gather instruction on the processors
 /// measured (AMD Zen, where a gather is microcoded).
 __attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
@@ -70,13 +71,12 @@ __attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
   const __m256d high = _mm256_set1_pd(131071.5);
   const __m256d low = _mm256_set1_pd(-2);
   const __m128i last = _mm_set1_epi32(static_cast<int>(GainCurveTable::size_entries - 1));
-  const __m128i zero = _mm_setzero_si128();
   int64_t j = 0;
   for (; j + 4 <= size; j += 4) {
     const __m256d v = _mm256_mul_pd(_mm256_mul_pd(scale, _mm256_loadu_pd(input + j)), steps);
     const __m256d bounded = _mm256_max_pd(_mm256_min_pd(v, high), low);
     const __m128i k = _mm256_cvttpd_epi32(bounded);
-    const __m128i index = _mm_blendv_epi8(k, last, _mm_cmplt_epi32(k, zero));
+    const __m128i index = _mm_min_epu32(k, last);
     const auto low_pair = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
     const auto high_pair = static_cast<uint64_t>(_mm_extract_epi64(index, 1));
     output[j] = table[static_cast<uint32_t>(low_pair)];

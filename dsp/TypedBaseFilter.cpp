@@ -21,12 +21,17 @@ constexpr int32_t sample_type_code() {
 /// a failed allocation like any other.
 template <typename T>
 boost::shared_array<T> allocate_buffer(int64_t size, int64_t history) {
+  // Unused room after the samples: buffers are allocated one after another and sized for a
+  // maximum that is usually a multiple of 4 KB, so without it they would all start at about the
+  // same offset within a page, and the short blocks of twenty filters would compete for the same
+  // few sets of the 8-way L1 cache. With it, each starts about 576 bytes further on.
+  constexpr int64_t stagger = 68;
   constexpr int64_t max_elements =
-      static_cast<int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
+      static_cast<int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T)) - stagger;
   if (size < 0 || history < 0 || size > max_elements - history) {
     throw std::bad_alloc();
   }
-  T* data = new T[static_cast<std::size_t>(size + history)]();
+  T* data = new T[static_cast<std::size_t>(size + history + stagger)]();
   return boost::shared_array<T>(data, boost::checked_array_deleter<T>());
 }
 

@@ -2,10 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 #include "plugin/PluginConfig.h"
 
@@ -239,29 +236,28 @@ bool OrtelStereoCompressor::ProcessBlockNarrowing(double** inputs, float** outpu
 
 namespace {
 
-// Smallest gain of a block. Four running minima keep the comparisons off one dependency chain,
-// so this costs well under a nanosecond per sample.
+// Smallest gain of a block. Eight running minima keep the comparisons off one dependency chain;
+// the vector type is one register in the AVX2 copy and a pair in the baseline one.
 ORTEL_TARGET_CLONES
 double LowestGain(const double* gain, int64_t n) {
-  double lowest[4] = {1.0, 1.0, 1.0, 1.0};
+  using Lanes = double __attribute__((vector_size(32)));
+  Lanes low_a = {1.0, 1.0, 1.0, 1.0};
+  Lanes low_b = low_a;
   int64_t j = 0;
-#if defined(__SSE2__)
-  // minpd(a, b) is a < b ? a : b lane by lane, exactly the loop below.
-  __m128d low01 = _mm_set1_pd(1.0);
-  __m128d low23 = _mm_set1_pd(1.0);
-  for (; j + 4 <= n; j += 4) {
-    low01 = _mm_min_pd(_mm_loadu_pd(gain + j), low01);
-    low23 = _mm_min_pd(_mm_loadu_pd(gain + j + 2), low23);
+  for (; j + 8 <= n; j += 8) {
+    Lanes a;
+    Lanes b;
+    std::memcpy(&a, gain + j, sizeof a);
+    std::memcpy(&b, gain + j + 4, sizeof b);
+    // Lane by lane, exactly the scalar loop below (a NaN gain is passed over).
+    low_a = a < low_a ? a : low_a;
+    low_b = b < low_b ? b : low_b;
   }
-  _mm_storeu_pd(lowest, low01);
-  _mm_storeu_pd(lowest + 2, low23);
-#endif
-  for (; j + 4 <= n; j += 4)
-    for (int k = 0; k < 4; ++k) lowest[k] = gain[j + k] < lowest[k] ? gain[j + k] : lowest[k];
-  for (; j < n; ++j) lowest[0] = gain[j] < lowest[0] ? gain[j] : lowest[0];
-  const double a = lowest[0] < lowest[1] ? lowest[0] : lowest[1];
-  const double b = lowest[2] < lowest[3] ? lowest[2] : lowest[3];
-  return a < b ? a : b;
+  low_a = low_b < low_a ? low_b : low_a;
+  double lowest = 1.0;
+  for (int k = 0; k < 4; ++k) lowest = low_a[k] < lowest ? low_a[k] : lowest;
+  for (; j < n; ++j) lowest = gain[j] < lowest ? gain[j] : lowest;
+  return lowest;
 }
 
 double GainToReductionDb(double gain) {
