@@ -206,7 +206,7 @@ void GainCompressorFilter::process_impl(int64_t size) {
     }
   }
   if (!whole && size > 0) {
-    gain_table.complete_some(entries_completed_per_block);
+    gain_table.complete_some(std::max(entries_completed_per_block, size / 4));
   }
 }
 }  // namespace Ortel

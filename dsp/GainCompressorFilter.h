@@ -90,7 +90,9 @@ private:
 class GainCompressorFilter : public TypedBaseFilter<double> {
 public:
   static constexpr int64_t table_size = GainCurveTable::size_entries;
-  /// Stale entries completed per block besides the ones the block looks up.
+  /// Stale entries completed per block besides the ones the block looks up: this many, or one
+  /// per four samples in longer blocks, so that the table is whole again after a few seconds
+  /// of audio whatever the block size.
   static constexpr int64_t entries_completed_per_block = 128;
 
   explicit GainCompressorFilter(int32_t nb_channels);

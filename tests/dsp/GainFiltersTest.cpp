@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -110,16 +111,44 @@ TEST(GainCompressorFilter, BlocksSelectTheSameEntriesAsSingleSamples) {
   const Signal powers{2047.98, 2048,      1e9,    1e300, inf,      std::nan(""), -1,
                       -inf,    -1.0 / 64, -0.001, -0.0,  0.015625, 0.0156249,    1.0 / 64 * 63.999,
                       -1e300,  -2,        -1.5,   31.99, 1e-300,   2047.99999,   0.5};
-  Ortel::GainCompressorFilter computer(1);
+  Table computer(1);
   computer.set_ratio_factor(3);
   Harness harness(computer, 1, 1);
-  harness.run({Signal(200000, 1.0)}, {200000});  // completes the table
+  while (!computer.gain_table.complete()) {
+    harness.run({Signal(4096, 1.0)}, {4096});
+  }
   for (std::size_t shift = 0; shift < 4; ++shift) {
     Signal block(shift, 0.25);
     block.insert(block.end(), powers.begin(), powers.end());
     const Signal out = harness.run({block}, {static_cast<int64_t>(block.size())})[0];
     for (std::size_t i = 0; i < block.size(); ++i) {
       EXPECT_EQ(out[i], harness.step({block[i]})[0]) << block[i] << " shift " << shift;
+    }
+  }
+}
+
+// A curve change leaves the entries stale; each block completes some of them besides the ones it
+// looks up, more in longer blocks, so the table is whole again after about 131072 * 4 samples
+// at most, and then holds the new curve everywhere.
+TEST(GainCompressorFilter, TableIsWholeAgainAfterAFewSecondsOfAudioAtAnyBlockSize) {
+  for (const int64_t block : {int64_t{1}, int64_t{64}, int64_t{512}, int64_t{4096}}) {
+    Table computer(1);
+    Harness harness(computer, 1, 1);
+    harness.run({Signal(static_cast<std::size_t>(block), 1.0)}, {block});
+    computer.set_ratio_factor(3);
+    computer.set_softness_factor(2);
+    ASSERT_FALSE(computer.gain_table.complete());
+    const int64_t per_block = std::max<int64_t>(128, block / 4);
+    const int64_t most_blocks = (131072 + per_block - 1) / per_block;
+    int64_t blocks = 0;
+    while (!computer.gain_table.complete() && blocks <= most_blocks) {
+      harness.run({Signal(static_cast<std::size_t>(block), 10.0)}, {block});
+      ++blocks;
+    }
+    EXPECT_LE(blocks, most_blocks) << block;
+    for (const int64_t k :
+         {int64_t{0}, int64_t{1}, int64_t{640}, int64_t{99999}, int64_t{131071}}) {
+      EXPECT_EQ(computer.gain_table.data()[k], curve(k, 3, 2)) << block << " " << k;
     }
   }
 }
