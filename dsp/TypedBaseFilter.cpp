@@ -112,6 +112,7 @@ void TypedBaseFilter<DataType_>::reset_output_buffers() {
   output_arrays.assign(count, nullptr);
   output_capacities.assign(count, 0);
   last_output_size = 0;
+  update_output_room();
 }
 
 template <typename DataType_>
@@ -142,20 +143,19 @@ void TypedBaseFilter<DataType_>::process_impl(int64_t /*size*/) {}
 
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
-  // Usually every input reads its source's buffer in place; otherwise the slow half does all.
+  // Usually every input reads its source's buffer in place; otherwise the slow half does all,
+  // setting again the in-place ports this loop has already set, to the same arrays.
+  const Connection* connection = connections.data();
+  DataType** arrays = input_arrays.data();
   for (int32_t j = 0; j < input_port_count; ++j) {
-    const BaseFilter* source = connections[static_cast<std::size_t>(j)].source;
+    const BaseFilter* source = connection[j].source;
     if (source->sample_type_cache != sample_type_cache ||
-        input_history > source->get_output_history()) {
+        input_history > source->get_output_history()) [[unlikely]] {
       gather_copies(size);
       return;
     }
-  }
-  for (int32_t j = 0; j < input_port_count; ++j) {
-    const auto port = static_cast<std::size_t>(j);
-    const Connection& connection = connections[port];
-    input_arrays[port] = static_cast<const TypedBaseFilter*>(connection.source)
-                             ->output_arrays[static_cast<std::size_t>(connection.source_port)];
+    arrays[j] = static_cast<const TypedBaseFilter*>(source)
+                    ->output_arrays[static_cast<std::size_t>(connection[j].source_port)];
   }
   last_input_size = size > 0 ? size : 0;
 }
@@ -203,13 +203,11 @@ void TypedBaseFilter<DataType_>::gather_copy(int32_t j, int64_t size, int64_t pr
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reserve_outputs(int64_t size) {
   // Usually every buffer is large enough (they are sized at set-up) and at most one sample of
-  // history moves; otherwise the slow half does all.
-  for (int32_t j = 0; j < output_port_count; ++j) {
-    const auto port = static_cast<std::size_t>(j);
-    if (output_capacities[port] < size || output_arrays[port] == nullptr) {
-      grow_outputs(size);
-      return;
-    }
+  // history moves; otherwise the slow half does all. One cached figure instead of a pass over
+  // the ports.
+  if (size > output_room || output_room < 0) [[unlikely]] {
+    grow_outputs(size);
+    return;
   }
   const int64_t previous = last_output_size;
   if (output_history == 1 && previous > 0) {
@@ -246,6 +244,20 @@ void TypedBaseFilter<DataType_>::grow_outputs(int64_t size) {
                  static_cast<int64_t>(output_history), previous);
   }
   last_output_size = size > 0 ? size : 0;
+  update_output_room();
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::update_output_room() {
+  int64_t room = std::numeric_limits<int64_t>::max();
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    room = output_arrays[port] == nullptr ? -1 : std::min(room, output_capacities[port]);
+    if (room < 0) {
+      break;
+    }
+  }
+  output_room = room;
 }
 
 template <typename DataType_>
@@ -271,6 +283,7 @@ void TypedBaseFilter<DataType_>::reserve_buffers(int64_t max_size) {
                  static_cast<int64_t>(output_history), last_output_size);
   }
   last_output_size = 0;
+  update_output_room();
   // Owned input copies exist only for sources of another type or with too short a history;
   // the ones the current wiring needs are sized too.
   for (int32_t j = 0; j < input_port_count; ++j) {
@@ -298,6 +311,7 @@ void TypedBaseFilter<DataType_>::fill_output_history(DataType value) {
                  output_capacities[port], static_cast<int64_t>(output_history), last_output_size);
   }
   last_output_size = 0;
+  update_output_room();
   for (int32_t j = 0; j < output_port_count; ++j) {
     DataType* array = output_arrays[static_cast<std::size_t>(j)];
     std::fill(array - output_history, array, value);

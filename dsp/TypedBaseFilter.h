@@ -49,11 +49,17 @@ private:
   [[gnu::noinline]] void move_histories(int64_t previous);
   void reset_input_buffers();
   void reset_output_buffers();
+  /// Recomputes output_room; called by every function here that changes an output buffer.
+  void update_output_room();
 
   // Length of the previous block, needed to find the samples that become the next block's
   // history. Zero after a reset, and after an empty block (whose history is already in place).
   int64_t last_input_size = 0;
   int64_t last_output_size = 0;
+  // The longest block every output port takes without growing: the smallest capacity, or -1
+  // while a port has no buffer. A subclass may point an output array elsewhere (the input
+  // filter's in-place blocks), but never at null.
+  int64_t output_room = -1;
 };
 
 extern template class TypedBaseFilter<double>;
