@@ -5,6 +5,19 @@
 #include <string>
 
 namespace Ortel {
+namespace {
+// The failures of process_if_needed, out of line so its usual path keeps a small frame.
+[[noreturn, gnu::cold, gnu::noinline]] void throw_zero_output_rate() {
+  throw std::runtime_error(
+      "Output sampling rate is 0, must be non 0 to compute the needed size for filters "
+      "processing");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void throw_unconnected(int32_t port) {
+  throw std::runtime_error("Input port " + std::to_string(port) + " is not connected");
+}
+}  // namespace
+
 BaseFilter::BaseFilter(int32_t input_port_count, int32_t output_port_count)
     : input_port_count(input_port_count),
       output_port_count(output_port_count),
@@ -96,10 +109,8 @@ void BaseFilter::mark_for_processing() {
 
 void BaseFilter::process_if_needed(int64_t size) {
   // Checked before the flag, so a filter already computed in this cycle still reports it.
-  if (output_sampling_rate == 0) {
-    throw std::runtime_error(
-        "Output sampling rate is 0, must be non 0 to compute the needed size for filters "
-        "processing");
+  if (output_sampling_rate == 0) [[unlikely]] {
+    throw_zero_output_rate();
   }
   if (!needs_processing) {
     return;
@@ -110,8 +121,8 @@ void BaseFilter::process_if_needed(int64_t size) {
                                  : size * input_sampling_rate / output_sampling_rate;
   for (int32_t i = 0; i < input_port_count; ++i) {
     BaseFilter* source = connections[static_cast<std::size_t>(i)].source;
-    if (source == nullptr) {
-      throw std::runtime_error("Input port " + std::to_string(i) + " is not connected");
+    if (source == nullptr) [[unlikely]] {
+      throw_unconnected(i);
     }
     // The same tests as process_if_needed's own, without the call for a source already done.
     if (source->needs_processing || source->output_sampling_rate == 0) {

@@ -37,13 +37,20 @@ void InPointerFilter::process_impl(int64_t size) {
   if (!interleaved && available == size && output_history == 0) {
     // The whole block lies in the caller's array in channel order: consumers read it there
     // instead of a copy. Nothing writes through these pointers.
+    // Loaded once: the stores into the pointer table could otherwise alias them.
+    const double* first = array + position;
+    const int64_t stride = samples_per_channel;
+    double** arrays = output_arrays.data();
     for (int32_t c = 0; c < channel_count; ++c) {
-      output_arrays[static_cast<std::size_t>(c)] =
-          const_cast<double*>(array + c * samples_per_channel + position);
+      arrays[c] = const_cast<double*>(first + c * stride);
     }
     position += size;
     return;
   }
+  copy_block(size, available);
+}
+
+void InPointerFilter::copy_block(int64_t size, int64_t available) {
   for (int32_t c = 0; c < channel_count; ++c) {
     // The owned buffer, which an earlier block may have swapped for the caller's array.
     double* output = output_storage[static_cast<std::size_t>(c)].get() + output_history;

@@ -22,6 +22,8 @@ public:
 
 protected:
   void process_impl(int64_t size) override;
+  /// The blocks that are not read in place, kept out of the usual path so it saves no registers.
+  [[gnu::noinline]] void copy_block(int64_t size, int64_t available);
 
   int64_t position = 0;
   const double* array;

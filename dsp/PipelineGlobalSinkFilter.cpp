@@ -39,7 +39,10 @@ void PipelineGlobalSinkFilter::process_impl(int64_t size) {
     filter->mark_upstream(pass);
   }
   for (BaseFilter* filter : registered_filters) {
-    filter->process_if_needed(size * filter->get_output_sampling_rate() / input_sampling_rate);
+    // Sinks almost always run at the graph's rate: the division only where they do not.
+    const int32_t rate = filter->get_output_sampling_rate();
+    filter->process_if_needed(rate == input_sampling_rate ? size
+                                                          : size * rate / input_sampling_rate);
   }
 }
 }  // namespace Ortel
