@@ -453,6 +453,37 @@ TEST(Buffers, InputsNeedingMoreHistoryThanTheSourceKeepGetACarriedCopy) {
   EXPECT_EQ(consumer.output_arrays[0][1], 10.0);
 }
 
+// One source keeps enough history and one too little: the first input still reads in place
+// while the second gets its carried copy, in whichever order the ports come.
+TEST(Buffers, InputsOfOneFilterAliasOrCopyEachByItsOwnSource) {
+  for (const bool short_source_first : {false, true}) {
+    Probe keeps(0, 1, 2);
+    Probe short_history(0, 1);
+    Probe consumer(2, 1, 0, 2);
+    const int32_t short_port = short_source_first ? 0 : 1;
+    consumer.set_input_port(short_port, &short_history, 0);
+    consumer.set_input_port(1 - short_port, &keeps, 0);
+    for (Probe* p : {&keeps, &short_history, &consumer}) {
+      set_rates(*p, 48000, 48000);
+    }
+    for (const int64_t block : {3, 2, 4}) {
+      consumer.process(block);
+    }
+    const auto aliased = static_cast<std::size_t>(1 - short_port);
+    const auto copied = static_cast<std::size_t>(short_port);
+    EXPECT_EQ(consumer.input_arrays[aliased], keeps.output_arrays[0]) << short_source_first;
+    EXPECT_FALSE(consumer.input_storage[aliased]) << short_source_first;
+    ASSERT_TRUE(consumer.input_storage[copied]) << short_source_first;
+    EXPECT_NE(consumer.input_arrays[copied], short_history.output_arrays[0]);
+    // Both carry the two samples before the last block: 4 and 5 of the 1, 2, 3, ... count.
+    for (const std::size_t port : {aliased, copied}) {
+      EXPECT_EQ(Signal(consumer.input_arrays[port] - 2, consumer.input_arrays[port] + 4),
+                (Signal{4.0, 5.0, 6.0, 7.0, 8.0, 9.0}))
+          << short_source_first << " port " << port;
+    }
+  }
+}
+
 TEST(PortCounts, ChangingAPortCountKeepsLowerConnectionsAndDropsBuffers) {
   Probe source(0, 1, 1);
   Probe target(1, 1, 1);
