@@ -266,6 +266,11 @@ double GainToReductionDb(double gain) {
 
 }  // namespace
 
+void GainSmoother::process_impl(int64_t size) {
+  AttackReleaseFilter::process_impl(size);
+  if (size > 0) mLowestGain = LowestGain(output_arrays[0], size);
+}
+
 void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {
   if (nFrames <= 0) return;
   const bool enabled1 = GetParamValue(ParamEnableCh1) >= 0.5;
@@ -273,11 +278,10 @@ void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {
   const bool linked = GetParamValue(ParamLinkChannels) >= 0.5;
   // The same smoothers apply_gain reads: channel 2 takes channel 1's gain while linked.
   const double db1 = enabled1 || (enabled2 && linked)
-                         ? GainToReductionDb(LowestGain(gain_smoother_ch1.LastBlockGain(), nFrames))
+                         ? GainToReductionDb(gain_smoother_ch1.LowestGainOfLastBlock())
                          : 0.0;
   double db2 = 0.0;
-  if (enabled2)
-    db2 = linked ? db1 : GainToReductionDb(LowestGain(gain_smoother_ch2.LastBlockGain(), nFrames));
+  if (enabled2) db2 = linked ? db1 : GainToReductionDb(gain_smoother_ch2.LowestGainOfLastBlock());
   PublishGainReductionDb(0, enabled1 ? db1 : 0.0);
   PublishGainReductionDb(1, db2);
 }
