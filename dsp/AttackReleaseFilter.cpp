@@ -40,39 +40,39 @@ void AttackReleaseFilter::set_previous_output(double value) {
 }
 
 namespace {
-// Two ways to run one channel, with the same formula and the same bits. Each returns how often
+// Two ways to run one channel, with the same formula and the same bits. Each counts how often
 // the direction (falling: input below the previous output) changed, which picks the way for
 // the next block.
 //
 // In runs: while the direction holds, the branch on it is predicted right and the
 // loop-carried chain is one multiply and one add per sample. Gain signals change direction
-// rarely, so this is the usual way.
+// rarely, so this is the usual way. Each change is a mispredicted branch, so once there are
+// more than `most_changes` it stops: the samples from `done` on are left to the masked way.
 int64_t smooth_in_runs(const double* __restrict input, double* __restrict output, int64_t size,
-                       double attack, double release) {
+                       double attack, double release, int64_t most_changes, int64_t& done) {
   const double attack_rest = 1 - attack;
   const double release_rest = 1 - release;
   double previous = output[-1];
   int64_t changes = 0;
   int64_t j = 0;
-  while (true) {
+  while (j < size && changes <= most_changes) {
     for (; j < size && input[j] < previous; ++j) {
       previous = release_rest * input[j] + release * previous;
       output[j] = previous;
     }
-    if (j == size) {
+    if (j == size || ++changes > most_changes) {
       break;
     }
-    ++changes;
     // Also when either is NaN.
     for (; j < size && !(input[j] < previous); ++j) {
       previous = attack_rest * input[j] + attack * previous;
       output[j] = previous;
     }
-    if (j == size) {
-      break;
+    if (j < size) {
+      ++changes;
     }
-    ++changes;
   }
+  done = j;
   return changes;
 }
 
@@ -142,7 +142,21 @@ int64_t smooth_masked(const double* __restrict input, double* __restrict output,
   }
   return changes;
 #else
-  return smooth_in_runs(input, output, size, attack, release);
+  const double attack_rest = 1 - attack;
+  const double release_rest = 1 - release;
+  double previous = output[-1];
+  int64_t changes = 0;
+  bool was_falling = false;
+  for (int64_t j = 0; j < size; ++j) {
+    const double x = input[j];
+    const bool falling = x < previous;
+    changes += falling != was_falling;
+    was_falling = falling;
+    previous =
+        falling ? release_rest * x + release * previous : attack_rest * x + attack * previous;
+    output[j] = previous;
+  }
+  return changes;
 #endif
 }
 }  // namespace
@@ -151,15 +165,22 @@ void AttackReleaseFilter::process_impl(int64_t size) {
   if (size <= 0) {
     return;
   }
+  // A mispredicted branch costs about as much as the select saves on a dozen samples.
+  const int64_t most_changes = size / 16;
   int64_t changes = 0;
   for (int32_t c = 0; c < output_port_count; ++c) {
     const double* input = input_arrays[static_cast<std::size_t>(c)];
     double* output = output_arrays[static_cast<std::size_t>(c)];
-    changes += few_direction_changes
-                   ? smooth_in_runs(input, output, size, attack_factor, release_factor)
-                   : smooth_masked(input, output, size, attack_factor, release_factor);
+    int64_t done = 0;
+    if (few_direction_changes) {
+      changes +=
+          smooth_in_runs(input, output, size, attack_factor, release_factor, most_changes, done);
+    }
+    if (done < size) {
+      changes +=
+          smooth_masked(input + done, output + done, size - done, attack_factor, release_factor);
+    }
   }
-  // A mispredicted branch costs about as much as the select saves on a dozen samples.
-  few_direction_changes = changes * 16 <= size * output_port_count;
+  few_direction_changes = changes <= most_changes * output_port_count;
 }
 }  // namespace Ortel

@@ -20,12 +20,22 @@ public:
   static constexpr unsigned int denormals_are_zero = 0x0040;
   static constexpr unsigned int mask = flush_to_zero | denormals_are_zero;
 
-  DenormalGuard() noexcept : saved(_mm_getcsr() & mask) {
-    _mm_setcsr(_mm_getcsr() | mask);
+  // Writing the register is slow (it orders the floating-point pipeline), and most hosts
+  // already run their audio threads with both flags on: each write is made only when it
+  // changes something.
+  DenormalGuard() noexcept {
+    const unsigned int csr = _mm_getcsr();
+    saved = csr & mask;
+    if (saved != mask) {
+      _mm_setcsr(csr | mask);
+    }
   }
 
   ~DenormalGuard() {
-    _mm_setcsr((_mm_getcsr() & ~mask) | saved);
+    const unsigned int csr = _mm_getcsr();
+    if ((csr & mask) != saved) {
+      _mm_setcsr((csr & ~mask) | saved);
+    }
   }
 #else
   DenormalGuard() noexcept = default;

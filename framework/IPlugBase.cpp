@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 IPlugBase::IPlugBase(const IPlugConfig& config)
@@ -174,11 +175,26 @@ bool IPlugBase::PopupHostContextMenu(int idx, int x, int y) {
 
 double IPlugBase::GetGainReductionDb(int channel) const noexcept {
   if (channel < 0 || channel > 1) return 0.0;
-  return mGainReductionDb[channel].load(std::memory_order_relaxed);
+  const double stored = mGainReduction[channel].load(std::memory_order_relaxed);
+  if (stored >= 0.0) return stored;
+  const double db = -20.0 * std::log10(-stored);
+  return db > 0.0 ? db : 0.0;
 }
 
 void IPlugBase::PublishGainReductionDb(int channel, double db) noexcept {
   if (channel < 0 || channel > 1) return;
   // Readers get a non-negative figure whatever the block held (NaN included).
-  mGainReductionDb[channel].store(db > 0.0 ? db : 0.0, std::memory_order_relaxed);
+  mGainReduction[channel].store(db > 0.0 ? db : 0.0, std::memory_order_relaxed);
+}
+
+void IPlugBase::PublishLowestGain(int channel, double gain) noexcept {
+  if (channel < 0 || channel > 1) return;
+  // Unity and above (NaN too) reduce nothing; a gain of 0 is an infinite reduction; a negative
+  // gain has no decibel figure and counts as none, as a NaN figure does.
+  double stored = 0.0;
+  if (gain > 0.0 && gain < 1.0)
+    stored = -gain;
+  else if (gain == 0.0)
+    stored = std::numeric_limits<double>::infinity();
+  mGainReduction[channel].store(stored, std::memory_order_relaxed);
 }

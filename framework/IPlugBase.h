@@ -103,6 +103,9 @@ public:
   // whose compression is off. Published by the audio thread, read by any thread without waiting.
   double GetGainReductionDb(int channel) const noexcept;
   void PublishGainReductionDb(int channel, double db) noexcept;  // other channels are ignored
+  // The same measurement as the block's lowest linear gain, turned into decibels only when it
+  // is read, so that the audio thread takes no logarithm: -20 log10(gain) below unity, else 0.
+  void PublishLowestGain(int channel, double gain) noexcept;
 
   // Re-entrant instance lock around processing, restores and editor changes.
   void Lock() { mMutex.lock(); }
@@ -160,5 +163,6 @@ private:
   std::recursive_mutex mMutex;
   std::unique_ptr<IEditorSurface> mEditorSurface;
   std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
-  std::atomic<double> mGainReductionDb[2] = {0.0, 0.0};
+  // Per channel, a decibel figure (>= 0) or a lowest gain stored negated (< 0).
+  std::atomic<double> mGainReduction[2] = {0.0, 0.0};
 };

@@ -260,11 +260,12 @@ double LowestGain(const double* gain, int64_t n) {
   return lowest;
 }
 
-double GainToReductionDb(double gain) {
-  return gain < 1.0 ? -20.0 * std::log10(gain) : 0.0;
-}
-
 }  // namespace
+
+void GainSmoother::process_impl(int64_t size) {
+  AttackReleaseFilter::process_impl(size);
+  if (size > 0) mLowestGain = LowestGain(output_arrays[0], size);
+}
 
 void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {
   if (nFrames <= 0) return;
@@ -272,12 +273,10 @@ void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {
   const bool enabled2 = GetParamValue(ParamEnableCh2) >= 0.5;
   const bool linked = GetParamValue(ParamLinkChannels) >= 0.5;
   // The same smoothers apply_gain reads: channel 2 takes channel 1's gain while linked.
-  const double db1 = enabled1 || (enabled2 && linked)
-                         ? GainToReductionDb(LowestGain(gain_smoother_ch1.LastBlockGain(), nFrames))
-                         : 0.0;
-  double db2 = 0.0;
-  if (enabled2)
-    db2 = linked ? db1 : GainToReductionDb(LowestGain(gain_smoother_ch2.LastBlockGain(), nFrames));
-  PublishGainReductionDb(0, enabled1 ? db1 : 0.0);
-  PublishGainReductionDb(1, db2);
+  const double gain1 =
+      enabled1 || (enabled2 && linked) ? gain_smoother_ch1.LowestGainOfLastBlock() : 1.0;
+  double gain2 = 1.0;
+  if (enabled2) gain2 = linked ? gain1 : gain_smoother_ch2.LowestGainOfLastBlock();
+  PublishLowestGain(0, enabled1 ? gain1 : 1.0);
+  PublishLowestGain(1, gain2);
 }

@@ -20,12 +20,18 @@
 
 class IControl;
 
-// The gain smoother, with read access to the gain it produced in the last block, which the
-// gain-reduction measurement reads.
+// The gain smoother, which also finds the smallest gain of each block it computes, for the
+// gain-reduction measurement: right after the block, while the gains are still in the cache.
 class GainSmoother : public Ortel::AttackReleaseFilter {
 public:
   using Ortel::AttackReleaseFilter::AttackReleaseFilter;
-  const double* LastBlockGain() const { return output_arrays[0]; }
+  double LowestGainOfLastBlock() const { return mLowestGain; }
+
+protected:
+  void process_impl(int64_t size) override;
+
+private:
+  double mLowestGain = 1.0;
 };
 
 // Stereo compressor: two detector/gain-curve/smoother chains, optionally on middle/side, optionally

@@ -376,4 +376,43 @@ void BM_SilenceAfterSignal(benchmark::State& state) {
   set_frame_counters(state, block);
 }
 BENCHMARK(BM_SilenceAfterSignal)->ArgName("guard")->Arg(0)->Arg(1);
+
+/// The smoother alone on 512-sample blocks of three gain signals: one whose direction holds
+/// for long runs (a gain curve's output: the smoother branches per run), one that changes
+/// direction at random (it selects per sample instead), and blocks of the two in turn (each
+/// block is computed the way the previous one called for: the worst case of the choice).
+void BM_SmootherDirection(benchmark::State& state) {
+  constexpr int64_t block = 512;
+  // Long enough that the branch predictor cannot learn the random part by heart.
+  constexpr int64_t blocks = 256;
+  const int64_t kind = state.range(0);
+  std::vector<double> gain(static_cast<std::size_t>(blocks * block));
+  uint64_t seed = 1;
+  for (std::size_t j = 0; j < gain.size(); ++j) {
+    const double swell = 0.5 + 0.4 * std::sin(static_cast<double>(j) * 2 * pi / 700);
+    // Far below or far above the smoothed value, at random.
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double flip = (seed >> 63) != 0 ? 0.01 : 1.0;
+    const bool swelling = kind == 0 || (kind == 2 && (j / block) % 2 == 0);
+    gain[j] = swelling ? swell : flip;
+  }
+  Ortel::AttackReleaseFilter smoother(1);
+  smoother.set_input_sampling_rate(sample_rate);
+  smoother.set_output_sampling_rate(sample_rate);
+  smoother.set_attack_factor(smoothing_factor(2));
+  smoother.set_release_factor(smoothing_factor(100));
+  Ortel::InPointerFilter source{nullptr, 1, 0, false};
+  source.set_input_sampling_rate(sample_rate);
+  source.set_output_sampling_rate(sample_rate);
+  smoother.set_input_port(0, &source, 0);
+  int64_t offset = 0;
+  for (auto _ : state) {
+    source.set_pointer(gain.data() + offset, block);
+    smoother.process(block);
+    offset = (offset + block) % (blocks * block);
+    benchmark::ClobberMemory();
+  }
+  set_frame_counters(state, block);
+}
+BENCHMARK(BM_SmootherDirection)->ArgName("holds0_flips1_turns2")->Arg(0)->Arg(1)->Arg(2);
 }  // namespace

@@ -48,8 +48,8 @@ void BM_PluginBlockPath(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginBlockPath)->ArgName("middleSide")->Arg(0)->Arg(1);
 
-// The gain-reduction measurement alone, as the block path runs it after each graph pass: the
-// lowest of both channels' smoothed gains and one logarithm per channel.
+// Publishing the gain-reduction measurement, as the block path does after each graph pass (the
+// smoothers find each block's lowest gain as they compute it; readers take the logarithm).
 class MeasuredCompressor : public OrtelStereoCompressor {
 public:
   using OrtelStereoCompressor::PublishGainReduction;

@@ -39,17 +39,26 @@ TEST(DenormalGuard, FlushesSubnormalsOnlyWhileInScope) {
 #endif
 }
 
+// Whatever the two flags were on entry, and whatever the scope did to them, they are put back;
+// the guard writes the register only when that changes it.
 TEST(DenormalGuard, RestoresTheTwoFlagsAsTheyWere) {
 #ifndef ORTEL_DENORMAL_GUARD_MXCSR
   GTEST_SKIP() << "no MXCSR on this target";
 #else
+  using Ortel::DenormalGuard;
   const unsigned int original = _mm_getcsr();
-  _mm_setcsr((original & ~Ortel::DenormalGuard::mask) | Ortel::DenormalGuard::flush_to_zero);
-  {
-    Ortel::DenormalGuard guard;
-    EXPECT_EQ(_mm_getcsr() & Ortel::DenormalGuard::mask, Ortel::DenormalGuard::mask);
+  for (const unsigned int entry :
+       {0u, DenormalGuard::flush_to_zero, DenormalGuard::denormals_are_zero, DenormalGuard::mask}) {
+    for (const bool scope_clears : {false, true}) {
+      _mm_setcsr((original & ~DenormalGuard::mask) | entry);
+      {
+        DenormalGuard guard;
+        EXPECT_EQ(_mm_getcsr() & DenormalGuard::mask, DenormalGuard::mask);
+        if (scope_clears) _mm_setcsr(_mm_getcsr() & ~DenormalGuard::mask);
+      }
+      EXPECT_EQ(_mm_getcsr() & DenormalGuard::mask, entry) << entry << " " << scope_clears;
+    }
   }
-  EXPECT_EQ(_mm_getcsr() & Ortel::DenormalGuard::mask, Ortel::DenormalGuard::flush_to_zero);
   _mm_setcsr(original);
 #endif
 }

@@ -208,8 +208,9 @@ TEST(AttackReleaseFilter, MatchesTheFormulaAcrossBlocks) {
 }
 
 // The direction changes of one block choose how the next is computed (a branch per run of one
-// direction, or a select per sample): noise and slow swells in turn make it
-// switch both ways in blocks of every length, and every sample still follows the formula.
+// direction, or a select per sample), and too many changes switch to the select within a block:
+// noise and slow swells in turn make it switch both ways, between blocks and within one, in
+// blocks of every length, and every sample still follows the formula.
 TEST(AttackReleaseFilter, MatchesTheFormulaWhetherTheDirectionHoldsOrFlips) {
   Signal input;
   for (int part = 0; part < 6; ++part) {

@@ -88,6 +88,40 @@ TEST(IPlugBase, GainReductionKeepsTwoChannelsAndRefusesWhatIsNoFigure) {
   EXPECT_EQ(plug.GetGainReductionDb(1), 0.0);
 }
 
+// A block's lowest gain, published as it is and read as the same decibel figure as before:
+// -20 log10(gain) below unity, none at or above it and for what has no figure; either kind of
+// publication replaces the other.
+TEST(IPlugBase, GainReductionFromTheLowestGainReadsAsDecibels) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double below_unity = std::nextafter(1.0, 0.0);
+  const struct {
+    double gain;
+    double db;
+  } cases[] = {{0.5, -20.0 * std::log10(0.5)},
+               {0.001, -20.0 * std::log10(0.001)},
+               {below_unity, -20.0 * std::log10(below_unity)},
+               {1.0, 0.0},
+               {2.0, 0.0},
+               {inf, 0.0},
+               {kNaN, 0.0},
+               {-0.25, 0.0},
+               {0.0, inf}};
+  ProbePlug plug;
+  for (const auto& c : cases) {
+    plug.PublishLowestGain(1, c.gain);
+    EXPECT_EQ(plug.GetGainReductionDb(1), c.db) << c.gain;
+    EXPECT_EQ(plug.GetGainReductionDb(0), 0.0);
+  }
+  plug.PublishLowestGain(0, 0.5);
+  plug.PublishGainReductionDb(0, 3.25);
+  EXPECT_EQ(plug.GetGainReductionDb(0), 3.25);
+  plug.PublishLowestGain(0, 0.1);
+  EXPECT_EQ(plug.GetGainReductionDb(0), -20.0 * std::log10(0.1));
+  plug.PublishLowestGain(2, 0.1);
+  plug.PublishLowestGain(-1, 0.1);
+  EXPECT_EQ(plug.GetGainReductionDb(2), 0.0);
+}
+
 TEST(IPlugBase, DefinesParametersInIndexOrder) {
   ProbePlug plug;
   ASSERT_EQ(plug.NParams(), 3);
