@@ -192,20 +192,29 @@ void GainCompressorFilter::set_softness_factor(double softness) {
 }
 
 void GainCompressorFilter::process_impl(int64_t size) {
+  if (!gain_table.complete()) [[unlikely]] {
+    process_filling(size);
+    return;
+  }
   const double reciprocal = threshold_reciprocal;
-  const bool whole = gain_table.complete();
+  const double* table = gain_table.data();
+  const double* const* inputs = input_arrays.data();
+  double* const* outputs = output_arrays.data();
+  for (int32_t c = 0; c < output_port_count; ++c) {
+    lookup_channel(inputs[c], outputs[c], size, reciprocal, table);
+  }
+}
+
+void GainCompressorFilter::process_filling(int64_t size) {
+  const double reciprocal = threshold_reciprocal;
   for (int32_t c = 0; c < output_port_count; ++c) {
     const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
     double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
-    if (whole) {
-      lookup_channel(input, output, size, reciprocal, gain_table.data());
-    } else {
-      for (int64_t j = 0; j < size; ++j) {
-        output[j] = gain_table.entry(table_index((reciprocal * input[j]) * 64));
-      }
+    for (int64_t j = 0; j < size; ++j) {
+      output[j] = gain_table.entry(table_index((reciprocal * input[j]) * 64));
     }
   }
-  if (!whole && size > 0) {
+  if (size > 0) {
     gain_table.complete_some(std::max(entries_completed_per_block, size / 4));
   }
 }

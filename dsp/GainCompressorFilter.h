@@ -110,6 +110,8 @@ public:
 
 protected:
   void process_impl(int64_t size) override;
+  /// The blocks that find stale entries, kept out of line so the usual path stays lean.
+  [[gnu::noinline]] void process_filling(int64_t size);
 
   double threshold_reciprocal = 1.0;
   double ratio = 1.0;
