@@ -382,6 +382,25 @@ TEST(Buffers, GrowExactlyAndAreReusedForShorterBlocks) {
   EXPECT_EQ(probe.output_arrays[1][-1], 768.0);
 }
 
+// Sizing ahead between blocks keeps the history; blocks up to that size then reuse the
+// buffer, and a longer one still grows it.
+TEST(Buffers, ReservingBetweenBlocksKeepsHistoryAndSpareBlocksTheGrowth) {
+  Probe probe(0, 1, 2);
+  set_rates(probe, 48000, 48000);
+  probe.process(32);
+  probe.reserve_block_size(128);
+  const double* reserved = probe.output_storage[0].get();
+  EXPECT_EQ(probe.output_capacities[0], 128);
+  probe.process(128);
+  probe.process(3);
+  EXPECT_EQ(probe.output_storage[0].get(), reserved);
+  probe.process(200);
+  EXPECT_NE(probe.output_storage[0].get(), reserved);
+  EXPECT_EQ(probe.output_capacities[0], 200);
+  probe.process(1);
+  EXPECT_EQ(probe.seen_output_history, expected_histories({32, 128, 3, 200, 1}, 2));
+}
+
 TEST(Buffers, RateChangeDropsBuffersAndZeroesHistory) {
   Probe probe(0, 1, 1);
   set_rates(probe, 48000, 48000);
