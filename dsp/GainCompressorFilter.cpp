@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #define ORTEL_TABLE_INDEX_SSE2 1
 #endif
-// The four-at-a-time lookup where the compiler can build an AVX2 function beside the baseline code
-// (ELF targets: elsewhere the stack may not be aligned for spilled AVX registers).
+// The four-at-a-time lookup where the compiler can build an AVX2 function beside the baseline
+// code (ELF targets: elsewhere the stack may not be aligned for spilled AVX registers).
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ORTEL_NO_TARGET_CLONES)
 #include <immintrin.h>
 #define ORTEL_TABLE_LOOKUP_AVX2 1
@@ -59,9 +59,9 @@ void lookup_scalar(const double* __restrict input, double* __restrict output, in
 /// Four lookups at a time with the same indices: min as above, then max(-2) keeps every value
 /// within reach of the 32-bit truncation (all table indices fit), which still gives a negative
 /// number exactly where the scalar one does; negatives, read as unsigned numbers, are above
-/// every index, so an unsigned min makes them the last entry. The four loads
-/// are plain ones: extracting the indices beats the gather instruction on the processors
-/// measured (AMD Zen, where a gather is microcoded).
+/// every index, so an unsigned min makes them the last entry. The four loads are plain ones:
+/// extracting the indices beats the gather instruction on the processors measured (AMD Zen,
+/// where a gather is microcoded).
 __attribute__((target("avx2"))) void lookup_avx2(const double* __restrict input,
                                                  double* __restrict output, int64_t size,
                                                  double reciprocal,
