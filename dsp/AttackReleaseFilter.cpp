@@ -1,16 +1,9 @@
 #include "dsp/AttackReleaseFilter.h"
 
+#include "dsp/TargetClones.h"
+
 #include <cstddef>
 #include <stdexcept>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORTEL_SMOOTHER_SIMD 1
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ORTEL_NO_TARGET_CLONES)
-#include <immintrin.h>
-#define ORTEL_SMOOTHER_AVX2 1
-#endif
 
 namespace Ortel {
 AttackReleaseFilter::AttackReleaseFilter(int32_t nb_channels)
@@ -78,86 +71,32 @@ int64_t smooth_in_runs(const double* __restrict input, double* __restrict output
 
 // Masked: both candidates are computed and one is selected, so the comparison stays off the
 // chain (multiply, add, select) and nothing is mispredicted, however often the direction
-// changes. Compilers turn a plain ternary here into a branch, hence the explicit mask.
-#ifdef ORTEL_SMOOTHER_AVX2
-// A one-instruction select (SSE4.1 blend, VEX-encoded): one cycle less on the chain.
-__attribute__((target("avx2"))) int64_t smooth_masked_avx2(const double* __restrict input,
-                                                           double* __restrict output, int64_t size,
-                                                           double attack, double release) {
-  const __m128d a = _mm_set_sd(attack);
-  const __m128d a_rest = _mm_set_sd(1 - attack);
-  const __m128d r = _mm_set_sd(release);
-  const __m128d r_rest = _mm_set_sd(1 - release);
-  __m128d previous = _mm_load_sd(output - 1);
-  int64_t changes = 0;
-  int was_falling = 0;
-#pragma GCC unroll 2
-  for (int64_t j = 0; j < size; ++j) {
-    const __m128d x = _mm_load_sd(input + j);
-    const __m128d attacked = _mm_add_sd(_mm_mul_sd(a_rest, x), _mm_mul_sd(a, previous));
-    const __m128d released = _mm_add_sd(_mm_mul_sd(r_rest, x), _mm_mul_sd(r, previous));
-    const __m128d falling = _mm_cmplt_sd(x, previous);  // false when either is NaN
-    const int is_falling = _mm_movemask_pd(falling) & 1;
-    changes += is_falling ^ was_falling;
-    was_falling = is_falling;
-    previous = _mm_blendv_pd(attacked, released, falling);
-    _mm_store_sd(output + j, previous);
-  }
-  return changes;
-}
-
-// Decided when the library is loaded, so that no block ever waits on a first-use guard.
-const bool processor_has_avx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
-
+// changes. Compilers turn a plain ternary on doubles here into a branch; on a vector (the
+// sample in the first lane, zero in the second) it is a select: a blend in the AVX2 copy, one
+// cycle less on the chain than the mask operations of the baseline one.
+ORTEL_TARGET_CLONES
 int64_t smooth_masked(const double* __restrict input, double* __restrict output, int64_t size,
                       double attack, double release) {
-#ifdef ORTEL_SMOOTHER_AVX2
-  if (processor_has_avx2) {
-    return smooth_masked_avx2(input, output, size, attack, release);
-  }
-#endif
-#ifdef ORTEL_SMOOTHER_SIMD
-  const __m128d a = _mm_set_sd(attack);
-  const __m128d a_rest = _mm_set_sd(1 - attack);
-  const __m128d r = _mm_set_sd(release);
-  const __m128d r_rest = _mm_set_sd(1 - release);
-  __m128d previous = _mm_load_sd(output - 1);
+  using Pair = double __attribute__((vector_size(16)));
+  const Pair a = {attack, 0};
+  const Pair a_rest = {1 - attack, 0};
+  const Pair r = {release, 0};
+  const Pair r_rest = {1 - release, 0};
+  Pair previous = {output[-1], 0};
   int64_t changes = 0;
-  int was_falling = 0;
+  int64_t was_falling = 0;
 #pragma GCC unroll 2
   for (int64_t j = 0; j < size; ++j) {
-    const __m128d x = _mm_load_sd(input + j);
-    const __m128d attacked = _mm_add_sd(_mm_mul_sd(a_rest, x), _mm_mul_sd(a, previous));
-    const __m128d released = _mm_add_sd(_mm_mul_sd(r_rest, x), _mm_mul_sd(r, previous));
-    const __m128d falling = _mm_cmplt_sd(x, previous);  // false when either is NaN
-    const int is_falling = _mm_movemask_pd(falling) & 1;
-    changes += is_falling ^ was_falling;
-    was_falling = is_falling;
-    previous = _mm_or_pd(_mm_and_pd(falling, released), _mm_andnot_pd(falling, attacked));
-    _mm_store_sd(output + j, previous);
+    const Pair x = {input[j], 0};
+    const Pair attacked = a_rest * x + a * previous;
+    const Pair released = r_rest * x + r * previous;
+    const auto falling = x < previous;  // false when either is NaN
+    changes += (falling[0] ^ was_falling) & 1;
+    was_falling = falling[0];
+    previous = falling ? released : attacked;
+    output[j] = previous[0];
   }
   return changes;
-#else
-  const double attack_rest = 1 - attack;
-  const double release_rest = 1 - release;
-  double previous = output[-1];
-  int64_t changes = 0;
-  bool was_falling = false;
-  for (int64_t j = 0; j < size; ++j) {
-    const double x = input[j];
-    const bool falling = x < previous;
-    changes += falling != was_falling;
-    was_falling = falling;
-    previous =
-        falling ? release_rest * x + release * previous : attack_rest * x + attack * previous;
-    output[j] = previous;
-  }
-  return changes;
-#endif
 }
 }  // namespace
 
