@@ -7,14 +7,27 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace OrtelTest {
 using Signal = std::vector<double>;
 
 constexpr int32_t test_rate = 48000;
+
+/// What a setter's std::out_of_range says, or "(no exception)".
+inline std::string out_of_range_message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::out_of_range& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
 
 /// Wires one filter between a channel-major source and sink and drives it through a
 /// pipeline driver, all at 48 kHz, the way the plug-in drives its graph.

@@ -14,6 +14,7 @@
 
 namespace {
 using OrtelTest::Harness;
+using OrtelTest::out_of_range_message;
 using OrtelTest::Signal;
 
 Signal noise(std::size_t length, uint64_t seed, double scale) {
@@ -23,15 +24,6 @@ Signal noise(std::size_t length, uint64_t seed, double scale) {
     x = scale * (static_cast<double>(seed >> 11) * 0x1.0p-53 * 2 - 1);
   }
   return out;
-}
-
-std::string out_of_range_message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::out_of_range& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 Signal power_reference(const Signal& x, double m, double y = 0) {

@@ -15,6 +15,7 @@
 
 namespace {
 using OrtelTest::Harness;
+using OrtelTest::out_of_range_message;
 using OrtelTest::Signal;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -174,15 +175,6 @@ TEST_F(GainComputer, RebuildsInThe131072EntriesReservedAtConstruction) {
   EXPECT_EQ(computer.gain_table.size(), 131072u);
   EXPECT_EQ(computer.gain_table.capacity(), 131072u);
   EXPECT_EQ(computer.gain_table[5000], curve(5000, 3, 2));
-}
-
-std::string out_of_range_message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::out_of_range& e) {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 TEST_F(GainComputer, RejectedSettingsChangeNeitherCurveNorThreshold) {
