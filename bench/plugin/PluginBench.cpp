@@ -24,24 +24,34 @@ void Prepare(OrtelStereoCompressor& plug) {
   for (int i = 0; i < ParamCount; ++i) plug.OnParameterChange(i);
 }
 
+// One 32-bit stereo block of two sines, and room for the output.
+struct SineBlock {
+  std::vector<float> inL = std::vector<float>(kBlock), inR = std::vector<float>(kBlock);
+  std::vector<float> outL = std::vector<float>(kBlock), outR = std::vector<float>(kBlock);
+  const float* in[2] = {inL.data(), inR.data()};
+  float* out[2] = {outL.data(), outR.data()};
+
+  SineBlock(const SineBlock&) = delete;  // the pointers lead into this object's own vectors
+  SineBlock() {
+    for (int i = 0; i < kBlock; ++i) {
+      inL[i] = static_cast<float>(0.8 * std::sin(0.031 * i));
+      inR[i] = static_cast<float>(0.5 * std::sin(0.017 * i + 1.0));
+    }
+  }
+};
+
 void BM_PluginBlockPath(benchmark::State& state) {
   OrtelStereoCompressor plug;
   Prepare(plug);
   if (state.range(0))
     plug.SetNormalized(ParamMiddleSide, 1.0), plug.OnParameterChange(ParamMiddleSide);
-  std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
-  for (int i = 0; i < kBlock; ++i) {
-    inL[i] = static_cast<float>(0.8 * std::sin(0.031 * i));
-    inR[i] = static_cast<float>(0.5 * std::sin(0.017 * i + 1.0));
-  }
-  const float* in[2] = {inL.data(), inR.data()};
-  float* out[2] = {outL.data(), outR.data()};
+  SineBlock audio;
   ParamChange change{ParamDryWet, 0.9};
-  const HostBlock block = StereoBlock32(kBlock, in, out, &change);
+  const HostBlock block = StereoBlock32(kBlock, audio.in, audio.out, &change);
   for (auto _ : state) {
     change.value = change.value == 0.9 ? 0.91 : 0.9;
     plug.ProcessHostBlock(block);
-    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(audio.outL.data());
     benchmark::ClobberMemory();
   }
   SetBlockCounters(state, kBlock, kRate);
@@ -58,15 +68,9 @@ public:
 void BM_GainReductionMeasurement(benchmark::State& state) {
   MeasuredCompressor plug;
   Prepare(plug);
-  std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
-  for (int i = 0; i < kBlock; ++i) {
-    inL[i] = static_cast<float>(0.8 * std::sin(0.031 * i));
-    inR[i] = static_cast<float>(0.5 * std::sin(0.017 * i + 1.0));
-  }
-  const float* in[2] = {inL.data(), inR.data()};
-  float* out[2] = {outL.data(), outR.data()};
+  SineBlock audio;
   ParamChange change{ParamDryWet, 0.9};
-  plug.ProcessHostBlock(StereoBlock32(kBlock, in, out, &change));
+  plug.ProcessHostBlock(StereoBlock32(kBlock, audio.in, audio.out, &change));
   for (auto _ : state) {
     plug.PublishGainReduction(kBlock);
     benchmark::ClobberMemory();
