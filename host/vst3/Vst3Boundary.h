@@ -3,31 +3,13 @@
 #include <new>
 #include <utility>
 
+#include "host/common/Boundary.h"
 #include "host/vst3/abi/component.h"
 
-// Where the host's calls enter the module. Every entry point is noexcept: an exception must
-// never unwind into a host, which was not compiled to expect one. Each runs its body through
-// one of these helpers, which turn whatever the body throws into that entry point's answer for
-// a failure. Only standard C++ here, so the Windows module shares it.
+// The VST3 module's failure answers, on the boundary every adapter shares.
 namespace vst3host {
 
-// Answers `failed` if the body throws.
-template <class Result, class Body>
-Result Guarded(Result failed, Body&& body) noexcept {
-  try {
-    return std::forward<Body>(body)();
-  } catch (...) {
-    return failed;
-  }
-}
-
-// For bodies with nothing to answer: an exception is dropped.
-template <class Body>
-void Guarded(Body&& body) noexcept {
-  try {
-    std::forward<Body>(body)();
-  } catch (...) {}
-}
+using hostboundary::Guarded;
 
 // A result code: kOutOfMemory for a failed allocation, kInternalError for anything else.
 template <class Body>
@@ -49,12 +31,9 @@ void WriteSilence(const vst3::ProcessData& data) noexcept;
 // kInternalError rather than whatever half-written block was in the buffers.
 template <class Body>
 vst3::tresult GuardedProcess(const vst3::ProcessData& data, Body&& body) noexcept {
-  try {
-    return std::forward<Body>(body)();
-  } catch (...) {
-    WriteSilence(data);
-    return vst3::kInternalError;
-  }
+  return hostboundary::GuardedOr(
+      vst3::tresult{vst3::kInternalError}, [&]() noexcept { WriteSilence(data); },
+      std::forward<Body>(body));
 }
 
 }  // namespace vst3host
