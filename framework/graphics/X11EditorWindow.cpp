@@ -2,6 +2,7 @@
 
 // Before Xlib, whose macros (None, Status, ...) would break the framework's headers.
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,14 +22,6 @@ constexpr int kDoubleClickSlop = 4;
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             FocusChangeMask | StructureNotifyMask;
-
-// Set while an XShmAttach is being tried: the server's answer to a failed attach must not
-// reach the host's error handler.
-bool gShmAttachFailed = false;
-int OnShmAttachError(Display*, XErrorEvent*) {
-  gShmAttachFailed = true;
-  return 0;
-}
 
 MouseMods ModsOf(unsigned int state, bool left, bool right) {
   MouseMods m;
@@ -55,6 +48,7 @@ struct X11EditorWindow::Impl {
   bool useShm = false;
   bool directPixels = false;  // the image's pixel layout is the canvas's
   bool mapped = false;
+  bool windowGone = false;  // destroyed with the host's window: nothing to ask of it any more
 
   Time lastPressTime = 0;
   int lastPressX = -100, lastPressY = -100;
@@ -81,16 +75,16 @@ struct X11EditorWindow::Impl {
           shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
           shm.readOnly = False;
           if (shm.shmaddr != reinterpret_cast<char*>(-1)) {
+            // A server that cannot reach the segment answers the attach with an error; the
+            // errors of earlier requests are answered before, so that they are not taken for it.
             XSync(display, False);
-            gShmAttachFailed = false;
-            XErrorHandler previous = XSetErrorHandler(OnShmAttachError);
+            X11ErrorTrap attach(display);
             const Status ok = XShmAttach(display, &shm);
-            XSync(display, False);
-            XSetErrorHandler(previous);
+            const bool failed = attach.SyncFailed();
             // Marked for removal now: the segment goes away with the last detach, even after a
             // crash.
             shmctl(shm.shmid, IPC_RMID, nullptr);
-            if (ok && !gShmAttachFailed) {
+            if (ok && !failed) {
               useShm = true;
               return true;
             }
@@ -203,6 +197,36 @@ struct X11EditorWindow::Impl {
     }
   }
 
+  // Our window inside `parent`, with its graphics context and image; false when the parent
+  // cannot be used. Inside an error trap: a failed request is found by the caller's sync.
+  bool Create(Window parentWindow) {
+    XWindowAttributes pa{};
+    if (!XGetWindowAttributes(display, parentWindow, &pa)) return false;
+    parent = parentWindow;
+    visual = pa.visual;
+    depth = pa.depth;
+    directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) &&
+                   visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                   visual->blue_mask == 0xFF;
+
+    XSetWindowAttributes wa{};
+    wa.event_mask = kEventMask;
+    takesKeys = false;
+    wa.background_pixmap = None;
+    wa.colormap = pa.colormap;
+    wa.border_pixel = 0;
+    window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(graphics.Width()),
+                           static_cast<unsigned>(graphics.Height()), 0, depth, InputOutput, visual,
+                           CWEventMask | CWBackPixmap | CWColormap | CWBorderPixel, &wa);
+    if (!window) return false;
+    gc = XCreateGC(display, window, 0, nullptr);
+    if (!CreateImage() || (image->byte_order != LSBFirst && directPixels)) directPixels = false;
+    if (!image) return false;
+    if (image->bits_per_pixel != 32) directPixels = false;
+    XMapWindow(display, window);
+    return true;
+  }
+
   void Handle(XEvent& ev) {
     switch (ev.type) {
       case Expose: {
@@ -216,6 +240,12 @@ struct X11EditorWindow::Impl {
         break;
       case UnmapNotify:
         mapped = false;
+        break;
+      case DestroyNotify:
+        if (ev.xdestroywindow.window == window) {
+          mapped = false;
+          windowGone = true;
+        }
         break;
       case ButtonPress: {
         const XButtonEvent& b = ev.xbutton;
@@ -301,40 +331,20 @@ X11EditorWindow::~X11EditorWindow() {
 bool X11EditorWindow::Open(unsigned long parent) {
   Close();
   Impl& d = *mImpl;
+  if (!parent) return false;
   d.display = XOpenDisplay(nullptr);
   if (!d.display) return false;
-  XWindowAttributes pa{};
-  if (!parent || !XGetWindowAttributes(d.display, parent, &pa)) {
-    XCloseDisplay(d.display);
-    d.display = nullptr;
-    return false;
+  bool opened = false;
+  {
+    // A stale or foreign id, or a window destroyed while we build ours, makes one of these
+    // requests fail: the window is then not opened, and the host's error handler hears nothing.
+    X11ErrorTrap trap(d.display);
+    opened = d.Create(parent) && !trap.SyncFailed();
   }
-  d.parent = parent;
-  d.visual = pa.visual;
-  d.depth = pa.depth;
-  d.directPixels = d.visual->c_class == TrueColor && (d.depth == 24 || d.depth == 32) &&
-                   d.visual->red_mask == 0xFF0000 && d.visual->green_mask == 0xFF00 &&
-                   d.visual->blue_mask == 0xFF;
-
-  XSetWindowAttributes wa{};
-  wa.event_mask = kEventMask;
-  d.takesKeys = false;
-  wa.background_pixmap = None;
-  wa.colormap = pa.colormap;
-  wa.border_pixel = 0;
-  d.window = XCreateWindow(d.display, parent, 0, 0, static_cast<unsigned>(d.graphics.Width()),
-                           static_cast<unsigned>(d.graphics.Height()), 0, d.depth, InputOutput,
-                           d.visual, CWEventMask | CWBackPixmap | CWColormap | CWBorderPixel, &wa);
-  d.gc = XCreateGC(d.display, d.window, 0, nullptr);
-  if (!d.CreateImage() || (d.image->byte_order != LSBFirst && d.directPixels))
-    d.directPixels = false;
-  if (!d.image) {
+  if (!opened) {
     Close();
     return false;
   }
-  if (d.image->bits_per_pixel != 32) d.directPixels = false;
-  XMapWindow(d.display, d.window);
-  XSync(d.display, False);
   d.graphics.DrawAll();
   return true;
 }
@@ -343,16 +353,23 @@ void X11EditorWindow::Close() {
   Impl& d = *mImpl;
   if (!d.display) return;
   d.graphics.OnFocusLost();
-  d.GiveFocusBack();
-  d.DestroyImage();
-  if (d.gc) XFreeGC(d.display, d.gc);
-  if (d.window) XDestroyWindow(d.display, d.window);
-  XSync(d.display, False);
-  XCloseDisplay(d.display);
+  {
+    // The host may have destroyed its window, and ours with it, before closing us: what fails
+    // then fails quietly.
+    X11ErrorTrap trap(d.display);
+    d.GiveFocusBack();
+    d.DestroyImage();
+    if (d.gc) XFreeGC(d.display, d.gc);
+    if (d.window && !d.windowGone) XDestroyWindow(d.display, d.window);
+    XSync(d.display, False);
+    trap.ConnectionClosing();
+    XCloseDisplay(d.display);
+  }
   d.display = nullptr;
   d.window = 0;
   d.gc = nullptr;
   d.mapped = false;
+  d.windowGone = false;
   d.haveFocus = false;
   d.takesKeys = false;
 }
@@ -360,6 +377,7 @@ void X11EditorWindow::Close() {
 void X11EditorWindow::Resize() {
   Impl& d = *mImpl;
   if (!d.display) return;
+  X11ErrorTrap trap(d.display);
   d.DestroyImage();
   XResizeWindow(d.display, d.window, static_cast<unsigned>(d.graphics.Width()),
                 static_cast<unsigned>(d.graphics.Height()));
@@ -393,6 +411,7 @@ unsigned long X11EditorWindow::WindowId() const {
 void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;
   if (!d.display) return;
+  X11ErrorTrap trap(d.display);
   while (XPending(d.display) > 0) {
     XEvent ev;
     XNextEvent(d.display, &ev);
@@ -403,6 +422,7 @@ void X11EditorWindow::ProcessEvents() {
 void X11EditorWindow::Tick() {
   Impl& d = *mImpl;
   if (!d.display) return;
+  X11ErrorTrap trap(d.display);
   ProcessEvents();
   const Rect changed = d.graphics.Tick();
   if (changed.HasArea()) d.Show(changed);
@@ -415,6 +435,9 @@ void X11EditorWindow::Tick() {
 bool X11EditorWindow::HostKey(char16_t character, int virtualKey) {
   Impl& d = *mImpl;
   const bool used = d.graphics.OnHostKey(character, virtualKey);
-  if (d.display) d.AfterInput();
+  if (d.display) {
+    X11ErrorTrap trap(d.display);
+    d.AfterInput();
+  }
   return used;
 }

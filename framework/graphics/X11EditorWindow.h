@@ -9,6 +9,9 @@ class IGraphics;
 // The editor surface shown in an X11 child window of the host's window, on a display connection
 // of its own. Nothing here runs by itself: the host's run loop calls ProcessEvents when the
 // connection's descriptor is readable and Tick 25 times a second, both on the host's UI thread.
+// The host's window may be invalid or vanish at any time: every call keeps the X errors of its
+// own requests from the host's error handler (X11ErrorTrap), Open then fails and Close still
+// releases everything.
 class X11EditorWindow {
 public:
   explicit X11EditorWindow(IGraphics& graphics);

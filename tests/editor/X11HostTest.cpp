@@ -12,6 +12,7 @@
 
 #include "EditorScreens.h"
 #include "HostWindowFixture.h"
+#include "framework/graphics/X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -582,4 +583,122 @@ TEST(DesktopScale, GdkScaleWhenItIsAWholeNumberInRange) {
   EXPECT_EQ(size.height(), 400);
   view->release();
   unsetenv("GDK_SCALE");
+}
+
+namespace {
+
+// The host's own X error handler, which must hear of no error our requests cause.
+int gHostErrors = 0;
+int CountHostError(Display*, XErrorEvent*) {
+  ++gHostErrors;
+  return 0;
+}
+
+// A window id no client has.
+constexpr unsigned long kStaleWindow = 0x7fffffff;
+
+}  // namespace
+
+// A stale or foreign window id: attached fails cleanly, nothing stays registered, the host's
+// error handler is not called and is still the one installed; a good parent works afterwards.
+TEST_F(EditorInX11, AttachingToAnInvalidParentFailsWithoutAnErrorReachingTheHost) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  rig::Instance inst;
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(kStaleWindow), "X11EmbedWindowID"),
+            vst3::kResultFalse);
+  EXPECT_TRUE(loop.handlers.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  EXPECT_EQ(view->removed(), vst3::kResultFalse);  // never attached
+  EXPECT_EQ(gHostErrors, 0);
+  EXPECT_EQ(XSetErrorHandler(CountHostError), &CountHostError);
+
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}),
+            0);
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  EXPECT_EQ(gHostErrors, 0);
+  XSetErrorHandler(before);
+}
+
+// A host that destroys its window before removed(), as hosts do when a session closes: the run
+// loop keeps calling the view meanwhile, removed() releases everything, and the host's error
+// handler hears nothing of the requests on the vanished windows.
+TEST_F(EditorInX11, AParentDestroyedBeforeRemovedIsClosedQuietly) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+  // The value entry open: the editor holds the keyboard focus it must give back on close.
+  Click(322, 75);
+
+  XDestroyWindow(d, host);
+  XSync(d, False);
+  // The fixture's window for TearDown.
+  host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XSync(d, False);
+
+  // The host's run loop runs on for a while, a parameter changes (a redraw is due), the host
+  // hands over a key and changes the content scale, all with the window gone.
+  ASSERT_EQ(inst.controller().setParamNormalized(ParamAttackCh1, 0.9), vst3::kResultOk);
+  loop.RunFor(300);
+  view->onKeyDown('5', 0, 0);
+  vst3::IPlugViewContentScaleSupport* scale = nullptr;
+  ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(),
+                                 reinterpret_cast<void**>(&scale)),
+            vst3::kResultOk);
+  EXPECT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  scale->release();
+  loop.RunFor(100);
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_TRUE(loop.handlers.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+  EXPECT_EQ(gHostErrors, 0);
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
+}
+
+// The trap itself: errors of its own connection stay in it, those of any other connection (the
+// host's) still reach the host's handler, and the handler found is the one put back.
+TEST_F(EditorInX11, AnErrorTrapKeepsItsConnectionsErrorsAndPassesOnTheHosts) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  Display* own = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(own, nullptr);
+  {
+    X11ErrorTrap trap(own);
+    XMapWindow(own, kStaleWindow);
+    EXPECT_TRUE(trap.SyncFailed());
+    EXPECT_EQ(trap.Errors(), 1);
+    EXPECT_EQ(trap.LastErrorCode(), BadWindow);
+    {
+      X11ErrorTrap inner(own);  // nested: the inner one takes the errors
+      XUnmapWindow(own, kStaleWindow);
+      EXPECT_TRUE(inner.SyncFailed());
+    }
+    EXPECT_EQ(trap.Errors(), 1);
+    XMapWindow(d, kStaleWindow);  // the host's connection
+    XSync(d, False);
+    EXPECT_EQ(gHostErrors, 1);
+    trap.Clear();
+    XMapWindow(own, kStaleWindow);  // answered only by the destructor's sync
+  }
+  EXPECT_EQ(gHostErrors, 1);
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
+  XCloseDisplay(own);
 }
