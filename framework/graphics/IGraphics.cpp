@@ -16,9 +16,12 @@ void IGraphics::SetScale(double scale) {
   scale = std::min(scale, kMaxScale);
   if (scale == mScale) return;
   mScale = scale;
-  mCanvas = Canvas(static_cast<int>(std::lround(mWidth * scale)),
-                   static_cast<int>(std::lround(mHeight * scale)));
+  mCanvas = Canvas(DevicePixels(mWidth, scale), DevicePixels(mHeight, scale));
   mPending = Rect{0, 0, mWidth, mHeight};
+}
+
+int IGraphics::DevicePixels(int editorPixels, double scale) {
+  return static_cast<int>(std::lround(editorPixels * scale));
 }
 
 int IGraphics::ToEditor(int devicePixel) const {

@@ -42,6 +42,8 @@ public:
   // resizes the canvas to round(size * scale) and redraws everything on the next tick.
   void SetScale(double scale);
   double Scale() const { return mScale; }
+  // Device pixels for `editorPixels` at `scale` (1 to 4), as SetScale sizes the canvas.
+  static int DevicePixels(int editorPixels, double scale);
   static constexpr double kMaxScale = 4.0;
 
   // Construction.

@@ -30,8 +30,9 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
         !loop)
       return kResultFalse;
     mRunLoop = static_cast<linux_ui::IRunLoop*>(loop);
-    mAttached = true;
-    if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) return kResultFalse;
+    SetAttached(true);
+    if (!TakeSurface() || !mWindow.Open(reinterpret_cast<unsigned long>(parent)))
+      return kResultFalse;
     if (mRunLoop->registerEventHandler(this, mWindow.ConnectionFd()) != kResultOk ||
         mRunLoop->registerTimer(this, IGraphics::kTickIntervalMs) != kResultOk)
       return kResultFalse;
@@ -54,7 +55,7 @@ void Vst3PlugView::Detach() noexcept {
     if (mRunLoop) mRunLoop->release();
   });
   mRunLoop = nullptr;
-  mAttached = false;
+  SetAttached(false);
 }
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {

@@ -30,8 +30,8 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
       InputScope input(*this);
       handle();
     };
-    if (!mWindow.Open(parent, scope)) return kResultFalse;
-    mAttached = true;
+    if (!TakeSurface() || !mWindow.Open(parent, scope)) return kResultFalse;
+    SetAttached(true);
     return kResultOk;
   });
   if (r != kResultOk) Detach();
@@ -40,7 +40,7 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
 
 void Vst3PlugView::Detach() noexcept {
   Guarded([&] { mWindow.Close(); });
-  mAttached = false;
+  SetAttached(false);
 }
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {

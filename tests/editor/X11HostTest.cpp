@@ -702,3 +702,121 @@ TEST_F(EditorInX11, AnErrorTrapKeepsItsConnectionsErrorsAndPassesOnTheHosts) {
   EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
   XCloseDisplay(own);
 }
+
+namespace {
+
+vst3::IPlugViewContentScaleSupport* ScaleOf(vst3::IPlugView* view) {
+  void* scale = nullptr;
+  if (view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(), &scale) !=
+      vst3::kResultOk)
+    return nullptr;
+  return static_cast<vst3::IPlugViewContentScaleSupport*>(scale);
+}
+
+std::pair<int, int> SizeOf(vst3::IPlugView* view) {
+  vst3::ViewRect size{};
+  view->getSize(&size);
+  return {size.width(), size.height()};
+}
+
+}  // namespace
+
+// A second view, made while the first is open at the host's scale 2, leaves the first as it is:
+// its size, its window, what it shows and where it takes clicks. The second starts at the scale
+// the surface is shown at and says so; a scale of its own applies to it alone.
+TEST_F(EditorInX11, ASecondViewLeavesTheOpenViewsScaleAlone) {
+  unsetenv("GDK_SCALE");
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  vst3::IPlugView* first = inst.controller().createView("editor");
+  ASSERT_NE(first, nullptr);
+  vst3::IPlugViewContentScaleSupport* firstScale = ScaleOf(first);
+  ASSERT_NE(firstScale, nullptr);
+  ASSERT_EQ(firstScale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  Frame frame(loop);
+  ASSERT_EQ(first->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(first->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+
+  vst3::IPlugView* second = inst.controller().createView("editor");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  EXPECT_EQ(SizeOf(second), std::make_pair(1290, 400));  // shares the shown scale
+  loop.RunFor(200);
+  EXPECT_TRUE(frame.resized.empty());
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, 1290, 400), Offscreen({}, 2.0),
+                                   Rect{0, 0, 1290, 400}),
+            0);
+  // The middle/side switch is at (25, 36) to (78, 68) in editor pixels: twice that on screen.
+  Click(40, 50);
+  EXPECT_TRUE(handler.Gestures().empty());
+  Click(100, 100);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+  loop.RunFor(500);
+
+  // The second view's own scale changes its size only.
+  vst3::IPlugViewContentScaleSupport* secondScale = ScaleOf(second);
+  ASSERT_NE(secondScale, nullptr);
+  EXPECT_EQ(secondScale->setContentScaleFactor(1.0f), vst3::kResultTrue);
+  EXPECT_EQ(SizeOf(second), std::make_pair(645, 200));
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  // Shown beside the first at another scale it cannot be: the one surface has one scale.
+  Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 450, 1300, 410, 0, 0, 0);
+  XMapWindow(d, other);
+  XSync(d, False);
+  Frame secondFrame(loop);
+  ASSERT_EQ(second->setFrame(&secondFrame), vst3::kResultOk);
+  EXPECT_EQ(second->attached(reinterpret_cast<void*>(other), "X11EmbedWindowID"),
+            vst3::kResultFalse);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  // At the same scale it can, and then neither view's scale call may resize the other's window.
+  EXPECT_EQ(secondScale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  ASSERT_EQ(second->attached(reinterpret_cast<void*>(other), "X11EmbedWindowID"),
+            vst3::kResultOk);
+  loop.RunFor(200);
+  EXPECT_EQ(firstScale->setContentScaleFactor(1.5f), vst3::kResultFalse);
+  EXPECT_EQ(secondScale->setContentScaleFactor(1.0f), vst3::kResultFalse);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  EXPECT_EQ(SizeOf(second), std::make_pair(1290, 400));
+  EXPECT_TRUE(frame.resized.empty());
+  EXPECT_TRUE(secondFrame.resized.empty());
+  EXPECT_EQ(second->removed(), vst3::kResultOk);
+  secondScale->release();
+  second->release();
+
+  // Alone again, the first view's scale call works as before.
+  loop.RunFor(100);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, 1290, 400),
+                                   Offscreen({{ParamMiddleSide, 1.0}}, 2.0), Rect{0, 0, 1290, 400}),
+            0);
+  EXPECT_EQ(firstScale->setContentScaleFactor(1.5f), vst3::kResultTrue);
+  ASSERT_EQ(frame.resized.size(), 1u);
+  EXPECT_EQ(frame.resized[0].width(), 968);
+  EXPECT_EQ(SizeOf(first), std::make_pair(968, 300));
+  EXPECT_EQ(first->removed(), vst3::kResultOk);
+  firstScale->release();
+  first->release();
+  XDestroyWindow(d, other);
+  inst.controller().setComponentHandler(nullptr);
+}
+
+// Without a window: a view made later does not change the size an earlier one was given.
+TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
+  unsetenv("GDK_SCALE");
+  rig::Instance inst;
+  vst3::IPlugView* first = inst.controller().createView("editor");
+  ASSERT_NE(first, nullptr);
+  vst3::IPlugViewContentScaleSupport* scale = ScaleOf(first);
+  ASSERT_NE(scale, nullptr);
+  ASSERT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  vst3::IPlugView* second = inst.controller().createView("editor");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  EXPECT_EQ(SizeOf(second), std::make_pair(645, 200));  // nothing shown: the desktop's scale
+  vst3::ViewRect wanted{0, 0, 1290, 400};
+  EXPECT_EQ(first->onSize(&wanted), vst3::kResultOk);
+  second->release();
+  scale->release();
+  first->release();
+}
