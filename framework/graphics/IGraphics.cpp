@@ -106,12 +106,16 @@ void IGraphics::RedrawRegion(const Rect& region) {
 }
 
 Rect IGraphics::Tick() {
+  for (const auto& c : mControls) c->Animate();
+  return DrawChanged();
+}
+
+Rect IGraphics::DrawChanged() {
   // A control greyed meanwhile (say by automation of a link switch) takes no more typing.
   if (mEntry.IsOpen() && mEntry.Control()->IsGrayed()) CloseValueEntry();
   const Rect bounds{0, 0, mWidth, mHeight};
   Rect region = mPending.Intersection(bounds);
   mPending = Rect{};
-  for (const auto& c : mControls) c->Animate();
   for (const auto& c : mControls)
     if (c->TakeDirty()) region = region.Union(c->DrawBounds().Intersection(bounds));
   if (!region.HasArea()) return Rect{};

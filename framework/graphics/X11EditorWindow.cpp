@@ -1,6 +1,7 @@
 #include "framework/graphics/X11EditorWindow.h"
 
 // Before Xlib, whose macros (None, Status, ...) would break the framework's headers.
+#include "framework/graphics/EditorInput.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11ErrorTrap.h"
 
@@ -11,14 +12,16 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// Two presses of the first button this close in time and place make a double click.
-constexpr Time kDoubleClickMs = 400;
-constexpr int kDoubleClickSlop = 4;
+// Two presses of the first button this close in time and place make a double click: X11 has
+// no setting of its own for it.
+constexpr EditorInput::DoubleClick kDoubleClick{400, 4};
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             FocusChangeMask | StructureNotifyMask;
@@ -35,8 +38,10 @@ MouseMods ModsOf(unsigned int state, bool left, bool right) {
 
 }  // namespace
 
-struct X11EditorWindow::Impl {
+struct X11EditorWindow::Impl final : EditorInput::Platform {
   IGraphics& graphics;
+  EditorInput input;
+  InputScope scope;
   Display* display = nullptr;
   Window window = 0;
   Window parent = 0;
@@ -50,16 +55,28 @@ struct X11EditorWindow::Impl {
   bool mapped = false;
   bool windowGone = false;  // destroyed with the host's window: nothing to ask of it any more
 
-  Time lastPressTime = 0;
-  int lastPressX = -100, lastPressY = -100;
   Window focusBefore = None;
   bool haveFocus = false;
   bool takesKeys = false;  // KeyPress selected: only while the value entry is open
 
-  explicit Impl(IGraphics& g) : graphics(g) {}
+  explicit Impl(IGraphics& g) : graphics(g), input(g, *this, kDoubleClick) {}
 
-  // The double-click distance grows with the content scale, as everything else does.
-  int Slop() const { return static_cast<int>(kDoubleClickSlop * graphics.Scale() + 0.5); }
+  // EditorInput::Platform.
+  void Present(const Rect& area) override { Show(area); }
+  // ProcessEvents ends every batch of events with EndOfBatch.
+  void RedrawSoon() override {}
+  // The server's implicit grab keeps the pointer from a press to its release.
+  void Capture(bool) override {}
+  void Keyboard(bool on) override {
+    if (!display) return;
+    if (on) {
+      SelectKeys(true);
+      TakeFocus();
+    } else {
+      GiveFocusBack();
+      SelectKeys(false);
+    }
+  }
 
   bool CreateImage() {
     const int w = graphics.Width(), h = graphics.Height();
@@ -187,16 +204,6 @@ struct X11EditorWindow::Impl {
     takesKeys = on;
   }
 
-  void AfterInput() {
-    if (graphics.WantsKeyboard()) {
-      SelectKeys(true);
-      TakeFocus();
-    } else {
-      GiveFocusBack();
-      SelectKeys(false);
-    }
-  }
-
   // Our window inside `parent`, with its graphics context and image; false when the parent
   // cannot be used. Inside an error trap: a failed request is found by the caller's sync.
   bool Create(Window parentWindow) {
@@ -227,14 +234,13 @@ struct X11EditorWindow::Impl {
     return true;
   }
 
+  // Translates one X event into the shared input's terms.
   void Handle(XEvent& ev) {
     switch (ev.type) {
-      case Expose: {
-        graphics.Tick();
-        Show(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
-                  ev.xexpose.y + ev.xexpose.height});
+      case Expose:
+        input.Exposed(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                           ev.xexpose.y + ev.xexpose.height});
         break;
-      }
       case MapNotify:
         mapped = true;
         break;
@@ -249,61 +255,41 @@ struct X11EditorWindow::Impl {
         break;
       case ButtonPress: {
         const XButtonEvent& b = ev.xbutton;
-        if (b.button == Button4 || b.button == Button5) {
-          graphics.OnMouseWheel(b.x, b.y, ModsOf(b.state, false, false),
-                                b.button == Button4 ? 1 : -1);
-        } else if (b.button == Button1) {
-          const bool dbl = b.time - lastPressTime <= kDoubleClickMs &&
-                           std::abs(b.x - lastPressX) <= Slop() &&
-                           std::abs(b.y - lastPressY) <= Slop();
-          const MouseMods mods = ModsOf(b.state, true, false);
-          if (dbl) {
-            lastPressTime = 0;
-            graphics.OnMouseDoubleClick(b.x, b.y, mods);
-          } else {
-            lastPressTime = b.time;
-            lastPressX = b.x;
-            lastPressY = b.y;
-            graphics.OnMouseDown(b.x, b.y, mods);
-          }
-        } else if (b.button == Button3) {
-          graphics.OnMouseDown(b.x, b.y, ModsOf(b.state, false, true));
-        }
-        AfterInput();
+        if (b.button == Button4 || b.button == Button5)
+          input.Wheel(b.x, b.y, ModsOf(b.state, false, false), b.button == Button4 ? 1 : -1);
+        else if (b.button == Button1 || b.button == Button3)
+          input.Press(b.x, b.y, ModsOf(b.state, b.button == Button1, b.button == Button3),
+                      static_cast<uint32_t>(b.time));
         break;
       }
       case ButtonRelease: {
         const XButtonEvent& b = ev.xbutton;
         if (b.button == Button1 || b.button == Button3)
-          graphics.OnMouseUp(b.x, b.y, ModsOf(b.state, b.button == Button1, b.button == Button3));
-        AfterInput();
+          input.Release(b.x, b.y, ModsOf(b.state, b.button == Button1, b.button == Button3));
         break;
       }
       case MotionNotify: {
         const XMotionEvent& m = ev.xmotion;
-        if (m.state & (Button1Mask | Button3Mask))
-          graphics.OnMouseDrag(
-              m.x, m.y,
-              ModsOf(m.state, (m.state & Button1Mask) != 0, (m.state & Button3Mask) != 0));
+        input.Move(m.x, m.y,
+                   ModsOf(m.state, (m.state & Button1Mask) != 0, (m.state & Button3Mask) != 0));
         break;
       }
       case KeyPress: {
+        // Selected only while the value entry is open.
         char text[8] = {};
         KeySym sym = NoSymbol;
         const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
-        // The window holds the keyboard only while the value entry is open.
         if (sym == XK_Return || sym == XK_KP_Enter)
-          graphics.OnKeyDown(IGraphics::Key::Enter);
+          input.Key(IGraphics::Key::Enter);
         else if (sym == XK_BackSpace)
-          graphics.OnKeyDown(IGraphics::Key::Backspace);
+          input.Key(IGraphics::Key::Backspace);
         else if (sym == XK_Escape)
-          graphics.OnKeyDown(IGraphics::Key::Escape);
+          input.Key(IGraphics::Key::Escape);
         else if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 &&
                  static_cast<unsigned char>(text[0]) < 0x7f)
-          graphics.OnKeyDown(IGraphics::Key::Character, text[0]);
+          input.Key(IGraphics::Key::Character, text[0]);
         else
-          graphics.OnKeyDown(IGraphics::Key::Other);
-        AfterInput();
+          input.Key(IGraphics::Key::Other);
         break;
       }
       case FocusOut:
@@ -312,13 +298,35 @@ struct X11EditorWindow::Impl {
         if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab &&
             ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer) {
           haveFocus = false;
-          graphics.OnFocusLost();
           SelectKeys(false);
+          input.FocusLost();
         }
         break;
       default:
         break;
     }
+  }
+
+  // Every queued event, then the batch's one redraw.
+  void DrainEvents() {
+    while (XPending(display) > 0) {
+      XEvent ev;
+      XNextEvent(display, &ev);
+      Handle(ev);
+    }
+    input.EndOfBatch();
+  }
+
+  // The surface's size changed: the window and its image follow.
+  void Resize() {
+    X11ErrorTrap trap(display);
+    DestroyImage();
+    XResizeWindow(display, window, static_cast<unsigned>(graphics.Width()),
+                  static_cast<unsigned>(graphics.Height()));
+    if (!CreateImage()) return;  // Show draws nothing without an image
+    graphics.DrawAll();
+    Show(graphics.GetCanvas().Bounds());
+    XFlush(display);
   }
 };
 
@@ -328,10 +336,11 @@ X11EditorWindow::~X11EditorWindow() {
   Close();
 }
 
-bool X11EditorWindow::Open(unsigned long parent) {
+bool X11EditorWindow::Open(void* parent) {
   Close();
   Impl& d = *mImpl;
-  if (!parent) return false;
+  const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+  if (!parentWindow) return false;
   d.display = XOpenDisplay(nullptr);
   if (!d.display) return false;
   bool opened = false;
@@ -339,12 +348,13 @@ bool X11EditorWindow::Open(unsigned long parent) {
     // A stale or foreign id, or a window destroyed while we build ours, makes one of these
     // requests fail: the window is then not opened, and the host's error handler hears nothing.
     X11ErrorTrap trap(d.display);
-    opened = d.Create(parent) && !trap.SyncFailed();
+    opened = d.Create(parentWindow) && !trap.SyncFailed();
   }
   if (!opened) {
     Close();
     return false;
   }
+  d.input.Opened();
   d.graphics.DrawAll();
   return true;
 }
@@ -352,12 +362,11 @@ bool X11EditorWindow::Open(unsigned long parent) {
 void X11EditorWindow::Close() {
   Impl& d = *mImpl;
   if (!d.display) return;
-  d.graphics.OnFocusLost();
   {
     // The host may have destroyed its window, and ours with it, before closing us: what fails
     // then fails quietly.
     X11ErrorTrap trap(d.display);
-    d.GiveFocusBack();
+    d.input.Closing();
     d.DestroyImage();
     if (d.gc) XFreeGC(d.display, d.gc);
     if (d.window && !d.windowGone) XDestroyWindow(d.display, d.window);
@@ -374,17 +383,58 @@ void X11EditorWindow::Close() {
   d.takesKeys = false;
 }
 
-void X11EditorWindow::Resize() {
+bool X11EditorWindow::IsOpen() const {
+  return mImpl->display != nullptr;
+}
+
+void* X11EditorWindow::NativeWindow() const {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(WindowId()));
+}
+
+unsigned long X11EditorWindow::WindowId() const {
+  return mImpl->display ? mImpl->window : 0;
+}
+
+int X11EditorWindow::ConnectionFd() const {
+  return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
+}
+
+void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;
   if (!d.display) return;
   X11ErrorTrap trap(d.display);
-  d.DestroyImage();
-  XResizeWindow(d.display, d.window, static_cast<unsigned>(d.graphics.Width()),
-                static_cast<unsigned>(d.graphics.Height()));
-  if (!d.CreateImage()) return;  // Show draws nothing without an image
-  d.graphics.DrawAll();
-  d.Show(d.graphics.GetCanvas().Bounds());
-  XFlush(d.display);
+  if (d.scope)
+    d.scope([&] { d.DrainEvents(); });
+  else
+    d.DrainEvents();
+}
+
+void X11EditorWindow::Tick() {
+  Impl& d = *mImpl;
+  if (!d.display) return;
+  X11ErrorTrap trap(d.display);
+  ProcessEvents();
+  d.input.Tick();
+}
+
+void X11EditorWindow::SetScale(double scale) {
+  Impl& d = *mImpl;
+  const double before = d.graphics.Scale();
+  d.graphics.SetScale(scale);
+  if (d.display && d.graphics.Scale() != before) d.Resize();
+}
+
+bool X11EditorWindow::HostKey(char32_t character, int virtualKey) {
+  Impl& d = *mImpl;
+  if (!d.display) return d.graphics.OnHostKey(character, virtualKey);
+  X11ErrorTrap trap(d.display);
+  const bool used = d.input.HostKey(character, virtualKey);
+  d.input.EndOfBatch();  // a batch of its own: no event of ours follows it
+  return used;
+}
+
+void X11EditorWindow::SetInputScope(InputScope scope) {
+  mImpl->scope = std::move(scope);
 }
 
 double X11EditorWindow::DesktopScale() {
@@ -396,48 +446,10 @@ double X11EditorWindow::DesktopScale() {
   return end != text && *end == '\0' && v >= 1 && v <= 4 ? static_cast<double>(v) : 1.0;
 }
 
-bool X11EditorWindow::IsOpen() const {
-  return mImpl->display != nullptr;
+std::unique_ptr<EditorWindow> CreatePlatformEditorWindow(IGraphics& graphics) {
+  return std::make_unique<X11EditorWindow>(graphics);
 }
 
-int X11EditorWindow::ConnectionFd() const {
-  return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
-}
-
-unsigned long X11EditorWindow::WindowId() const {
-  return mImpl->window;
-}
-
-void X11EditorWindow::ProcessEvents() {
-  Impl& d = *mImpl;
-  if (!d.display) return;
-  X11ErrorTrap trap(d.display);
-  while (XPending(d.display) > 0) {
-    XEvent ev;
-    XNextEvent(d.display, &ev);
-    d.Handle(ev);
-  }
-}
-
-void X11EditorWindow::Tick() {
-  Impl& d = *mImpl;
-  if (!d.display) return;
-  X11ErrorTrap trap(d.display);
-  ProcessEvents();
-  const Rect changed = d.graphics.Tick();
-  if (changed.HasArea()) d.Show(changed);
-  if (!d.graphics.WantsKeyboard()) {
-    d.GiveFocusBack();
-    d.SelectKeys(false);
-  }
-}
-
-bool X11EditorWindow::HostKey(char16_t character, int virtualKey) {
-  Impl& d = *mImpl;
-  const bool used = d.graphics.OnHostKey(character, virtualKey);
-  if (d.display) {
-    X11ErrorTrap trap(d.display);
-    d.AfterInput();
-  }
-  return used;
+double PlatformDesktopScale() {
+  return X11EditorWindow::DesktopScale();
 }

@@ -44,8 +44,8 @@ public:
 
   // Device pixels per editor pixel; before Open.
   void SetScale(double scale) { mGraphics.SetScale(scale); }
-  bool Open(unsigned long parent) { return mWindow.Open(parent); }
-  unsigned long WindowId() const { return mWindow.WindowId(); }
+  bool Open(void* parent) { return mWindow.Open(parent); }
+  void* Widget() const { return mWindow.NativeWindow(); }
   int Width() const { return mGraphics.Width(); }
   int Height() const { return mGraphics.Height(); }
 
@@ -146,9 +146,9 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
       ui.reset(new Lv2Ui(write, controller, touch));
     }
     ui->SetScale(ScaleOption(features));
-    if (!ui->Open(reinterpret_cast<uintptr_t>(parent->data))) return nullptr;
+    if (!ui->Open(parent->data)) return nullptr;
     if (resize && resize->ui_resize) resize->ui_resize(resize->handle, ui->Width(), ui->Height());
-    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->WindowId()));
+    *widget = ui->Widget();  // the X11 window id, as ui:X11UI has it
     return ui.release();
   });
 }

@@ -11,13 +11,12 @@ using namespace vst3;
 namespace vst3host {
 
 Vst3PlugView::Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept
-    : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
+    : mOwner(owner), mGraphics(graphics), mWindow(CreatePlatformEditorWindow(graphics)) {
   mOwner.addRef();
   // Until the host says otherwise: the scale the surface is shown at if another view shows it
   // now, else the desktop's own setting. The surface itself is left alone until attached.
-  Guarded([&] {
-    mScale = mOwner.AttachedViews() > 0 ? mGraphics.Scale() : EditorWindow::DesktopScale();
-  });
+  Guarded(
+      [&] { mScale = mOwner.AttachedViews() > 0 ? mGraphics.Scale() : PlatformDesktopScale(); });
 }
 
 Vst3PlugView::~Vst3PlugView() {
@@ -93,9 +92,7 @@ tresult Vst3PlugView::getSize(ViewRect* size) noexcept {
 
 tresult Vst3PlugView::onSize(ViewRect* newSize) noexcept {
   if (!newSize) return kInvalidArgument;
-  return newSize->width() == Width() && newSize->height() == Height()
-             ? kResultOk
-             : kResultFalse;
+  return newSize->width() == Width() && newSize->height() == Height() ? kResultOk : kResultFalse;
 }
 
 tresult Vst3PlugView::onFocus(TBool state) noexcept {
@@ -133,8 +130,7 @@ tresult Vst3PlugView::setContentScaleFactor(ScaleFactor factor) noexcept {
     // The surface is shown by another view too: its window must not change under it.
     if (mOwner.AttachedViews() > 1) return kResultFalse;
     mScale = scale;
-    mGraphics.SetScale(scale);
-    mWindow.Resize();
+    mWindow->SetScale(scale);
     ViewRect size{0, 0, Width(), Height()};
     if (mFrame) mFrame->resizeView(this, &size);
     return kResultTrue;

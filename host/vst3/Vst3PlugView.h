@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "framework/graphics/EditorWindow.h"
 #include "host/vst3/abi/view.h"
@@ -97,8 +98,8 @@ private:
   std::atomic<vst3::uint32> mRefCount{1};
   Vst3Plugin& mOwner;
   IGraphics& mGraphics;
-  EditorWindow mWindow;
-  double mScale = 1.0;  // this view's content scale
+  std::unique_ptr<EditorWindow> mWindow;         // the platform's, through the format-free contract
+  double mScale = 1.0;                           // this view's content scale
   vst3::IPlugFrame* mFrame = nullptr;            // not owned, as the host keeps it
   vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // Linux: with a reference while attached
   bool mAttached = false;

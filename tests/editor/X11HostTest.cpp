@@ -772,8 +772,7 @@ TEST_F(EditorInX11, ASecondViewLeavesTheOpenViewsScaleAlone) {
   EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
   // At the same scale it can, and then neither view's scale call may resize the other's window.
   EXPECT_EQ(secondScale->setContentScaleFactor(2.0f), vst3::kResultTrue);
-  ASSERT_EQ(second->attached(reinterpret_cast<void*>(other), "X11EmbedWindowID"),
-            vst3::kResultOk);
+  ASSERT_EQ(second->attached(reinterpret_cast<void*>(other), "X11EmbedWindowID"), vst3::kResultOk);
   loop.RunFor(200);
   EXPECT_EQ(firstScale->setContentScaleFactor(1.5f), vst3::kResultFalse);
   EXPECT_EQ(secondScale->setContentScaleFactor(1.0f), vst3::kResultFalse);
