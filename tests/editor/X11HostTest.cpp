@@ -819,3 +819,65 @@ TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
   scale->release();
   first->release();
 }
+
+namespace {
+
+// Drawn whenever the area it covers is redrawn; greyed, so that input passes it by.
+class RenderCounter final : public IControl {
+public:
+  RenderCounter(IPlugBase* plug, const Rect& r) : IControl(plug, r) { SetGrayed(true); }
+  bool Render(IGraphics&) override {
+    ++renders;
+    return true;
+  }
+  int renders = 0;
+};
+
+}  // namespace
+
+// The redraw policy: a drag is shown as soon as its events are handled, without waiting for the
+// host's timer, and drawn once for all the events handled together.
+TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
+  OrtelStereoCompressor plug;
+  ASSERT_TRUE(plug.Initialize());
+  IGraphics& g = *GetEditor(plug);
+  // Over the attack knob's image.
+  auto* counter = static_cast<RenderCounter*>(
+      g.AddControl(new RenderCounter(&plug, Rect{180, 36, 190, 46})));
+  X11EditorWindow window(g);
+  ASSERT_TRUE(window.Open(reinterpret_cast<void*>(host)));
+  EXPECT_GE(window.ConnectionFd(), 0);
+  EXPECT_FALSE(window.TicksItself());
+  for (int i = 0; i < 10; ++i) {  // mapped and shown
+    window.Tick();
+    usleep(20000);
+  }
+  const double attack = plug.GetParam(ParamAttackCh1)->GetNormalized();
+  counter->renders = 0;
+
+  // A press on the attack knob and eight motions up, the button held. Two round trips of the
+  // test's connection: the server has handled the fake input and sent the window's connection
+  // all its events before the window reads any, so they make one batch.
+  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  for (int i = 1; i <= 8; ++i)
+    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
+  XSync(d, False);
+  XSync(d, False);
+  window.ProcessEvents();  // the connection's descriptor was readable; no tick
+  EXPECT_NEAR(plug.GetParam(ParamAttackCh1)->GetNormalized(), attack + 0.25, 1e-12);
+  EXPECT_EQ(counter->renders, 1);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0),
+                                   Offscreen({{ParamAttackCh1, attack + 0.25}}),
+                                   Rect{0, 0, 645, 200}),
+            0);
+
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  XSync(d, False);
+  window.ProcessEvents();
+  EXPECT_LE(counter->renders, 2);
+  window.Close();
+  EXPECT_FALSE(window.IsOpen());
+  EXPECT_EQ(window.ConnectionFd(), -1);
+}
