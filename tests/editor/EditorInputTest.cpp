@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FixtureEditor.h"
+#include "RenderCounter.h"
 #include "framework/graphics/EditorInput.h"
 
 namespace {
@@ -32,20 +33,6 @@ public:
   Rect presented;
 };
 
-// Drawn whenever what it covers is redrawn; greyed, so that input passes it by. Counts its
-// animation calls too.
-class Counter final : public IControl {
-public:
-  explicit Counter(IPlugBase* plug, const Rect& r) : IControl(plug, r) { SetGrayed(true); }
-  bool Render(IGraphics&) override {
-    ++renders;
-    return true;
-  }
-  void Animate() override { ++animations; }
-  int renders = 0;
-  int animations = 0;
-};
-
 // A control that records its presses and double clicks.
 class Clicks final : public IControl {
 public:
@@ -64,11 +51,12 @@ struct Rig {
   FixtureEditor f;
   RecordingPlatform platform;
   EditorInput input{*f.g, platform, kRule};
-  Counter* counter = nullptr;
+  RenderCounter* counter = nullptr;
   Clicks* clicks = nullptr;
   Rig() {
     // Over the Time knob's image, and a free place of its own for clicks.
-    counter = static_cast<Counter*>(f.g->AddControl(new Counter(&f.plug, Rect{180, 36, 190, 46})));
+    counter = static_cast<RenderCounter*>(
+        f.g->AddControl(new RenderCounter(&f.plug, Rect{180, 36, 190, 46})));
     clicks = static_cast<Clicks*>(f.g->AddControl(new Clicks(&f.plug, Rect{400, 100, 450, 150})));
     f.g->DrawAll();
     counter->renders = 0;

@@ -4,6 +4,7 @@
 
 // The framework's headers before Xlib's macros.
 #include "../host/Vst3Rig.h"
+#include "CountedEditor.h"
 #include "EditorPixels.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11EditorWindow.h"
@@ -240,6 +241,18 @@ protected:
     loop.RunFor(150);
   }
   void RightClick(int x, int y) { Click(x, y, 3); }
+  // The module's view with `frame`, attached to the host's window and drawn; null on failure.
+  vst3::IPlugView* AttachedView(rig::Instance& inst, Frame& frame) {
+    vst3::IPlugView* view = inst.controller().createView("editor");
+    if (!view) return nullptr;
+    if (view->setFrame(&frame) != vst3::kResultOk ||
+        view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID") != vst3::kResultOk) {
+      view->release();
+      return nullptr;
+    }
+    loop.RunFor(200);
+    return view;
+  }
 
   RunLoop loop;
 };
@@ -636,12 +649,9 @@ TEST_F(EditorInX11, AParentDestroyedBeforeRemovedIsClosedQuietly) {
   rig::Instance inst;
   Handler handler;
   ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
-  vst3::IPlugView* view = inst.controller().createView("editor");
-  ASSERT_NE(view, nullptr);
   Frame frame(loop);
-  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
-  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
-  loop.RunFor(200);
+  vst3::IPlugView* view = AttachedView(inst, frame);
+  ASSERT_NE(view, nullptr);
   // The value entry open: the editor holds the keyboard focus it must give back on close.
   Click(322, 75);
 
@@ -820,31 +830,12 @@ TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
   first->release();
 }
 
-namespace {
-
-// Drawn whenever the area it covers is redrawn; greyed, so that input passes it by.
-class RenderCounter final : public IControl {
-public:
-  RenderCounter(IPlugBase* plug, const Rect& r) : IControl(plug, r) { SetGrayed(true); }
-  bool Render(IGraphics&) override {
-    ++renders;
-    return true;
-  }
-  int renders = 0;
-};
-
-}  // namespace
-
 // The redraw policy: a drag is shown as soon as its events are handled, without waiting for the
 // host's timer, and drawn once for all the events handled together.
 TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
-  OrtelStereoCompressor plug;
-  ASSERT_TRUE(plug.Initialize());
-  IGraphics& g = *GetEditor(plug);
-  // Over the attack knob's image.
-  auto* counter = static_cast<RenderCounter*>(
-      g.AddControl(new RenderCounter(&plug, Rect{180, 36, 190, 46})));
-  X11EditorWindow window(g);
+  CountedEditor e;
+  RenderCounter* counter = e.counter;
+  X11EditorWindow window(*e.g);
   ASSERT_TRUE(window.Open(reinterpret_cast<void*>(host)));
   EXPECT_GE(window.ConnectionFd(), 0);
   EXPECT_FALSE(window.TicksItself());
@@ -852,7 +843,7 @@ TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
     window.Tick();
     usleep(20000);
   }
-  const double attack = plug.GetParam(ParamAttackCh1)->GetNormalized();
+  const double attack = e.Attack();
   counter->renders = 0;
 
   // A press on the attack knob and eight motions up, the button held. Two round trips of the
@@ -865,12 +856,12 @@ TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   XSync(d, False);
   XSync(d, False);
   window.ProcessEvents();  // the connection's descriptor was readable; no tick
-  EXPECT_NEAR(plug.GetParam(ParamAttackCh1)->GetNormalized(), attack + 0.25, 1e-12);
+  EXPECT_NEAR(e.Attack(), attack + 0.25, 1e-12);
   EXPECT_EQ(counter->renders, 1);
-  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0),
-                                   Offscreen({{ParamAttackCh1, attack + 0.25}}),
-                                   Rect{0, 0, 645, 200}),
-            0);
+  EXPECT_EQ(
+      pixels::CountDifferent(Screenshot(d, host, 0, 0),
+                             Offscreen({{ParamAttackCh1, attack + 0.25}}), Rect{0, 0, 645, 200}),
+      0);
 
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);

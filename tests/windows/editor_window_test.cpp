@@ -15,6 +15,7 @@
 #include "framework/graphics/Win32EditorWindow.h"
 #include "host/vst3/abi/view.h"
 #include "plugin/OrtelStereoCompressor.h"
+#include "tests/editor/CountedEditor.h"
 #include "tests/editor/OffscreenEditor.h"
 #include "tests/host/Vst3Rig.h"
 
@@ -257,34 +258,19 @@ TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
   inst.controller().setComponentHandler(nullptr);
 }
 
-// Drawn whenever the area it covers is redrawn; greyed, so that input passes it by.
-class RenderCounter final : public IControl {
-public:
-  RenderCounter(IPlugBase* plug, const Rect& r) : IControl(plug, r) { SetGrayed(true); }
-  bool Render(IGraphics&) override {
-    ++renders;
-    return true;
-  }
-  int renders = 0;
-};
-
 // The redraw policy, as on X11: a drag is shown once the messages queued are handled, without
 // waiting for the window's timer, and drawn once for all of them, not once a message.
 TEST_F(EditorInWin32, ADragIsShownAtOnceAndDrawnOncePerBatchOfMessages) {
-  OrtelStereoCompressor plug;
-  ASSERT_TRUE(plug.Initialize());
-  IGraphics& g = *GetEditor(plug);
-  // Over the attack knob's image.
-  auto* counter =
-      static_cast<RenderCounter*>(g.AddControl(new RenderCounter(&plug, Rect{180, 36, 190, 46})));
-  Win32EditorWindow window(g);
+  CountedEditor e;
+  RenderCounter* counter = e.counter;
+  Win32EditorWindow window(*e.g);
   ASSERT_TRUE(window.Open(host));
   EXPECT_EQ(window.ConnectionFd(), -1);
   EXPECT_TRUE(window.TicksItself());
   editor = static_cast<HWND>(window.NativeWindow());
   ASSERT_NE(editor, nullptr);
   Pump(200);
-  const double attack = plug.GetParam(ParamAttackCh1)->GetNormalized();
+  const double attack = e.Attack();
   counter->renders = 0;
 
   // A press on the attack knob and eight motions up, all queued before any is handled, as a
@@ -301,7 +287,7 @@ TEST_F(EditorInWin32, ADragIsShownAtOnceAndDrawnOncePerBatchOfMessages) {
     DispatchMessageW(&msg);
   }
   EXPECT_TRUE(painted);
-  EXPECT_NEAR(plug.GetParam(ParamAttackCh1)->GetNormalized(), attack + 0.25, 1e-12);
+  EXPECT_NEAR(e.Attack(), attack + 0.25, 1e-12);
   EXPECT_EQ(counter->renders, 1);
   EXPECT_EQ(CountDifferent(Screenshot(editor), Offscreen({{ParamAttackCh1, attack + 0.25}})), 0);
 
