@@ -16,9 +16,12 @@ void IGraphics::SetScale(double scale) {
   scale = std::min(scale, kMaxScale);
   if (scale == mScale) return;
   mScale = scale;
-  mCanvas = Canvas(static_cast<int>(std::lround(mWidth * scale)),
-                   static_cast<int>(std::lround(mHeight * scale)));
+  mCanvas = Canvas(DevicePixels(mWidth, scale), DevicePixels(mHeight, scale));
   mPending = Rect{0, 0, mWidth, mHeight};
+}
+
+int IGraphics::DevicePixels(int editorPixels, double scale) {
+  return static_cast<int>(std::lround(editorPixels * scale));
 }
 
 int IGraphics::ToEditor(int devicePixel) const {
@@ -103,12 +106,16 @@ void IGraphics::RedrawRegion(const Rect& region) {
 }
 
 Rect IGraphics::Tick() {
+  for (const auto& c : mControls) c->Animate();
+  return DrawChanged();
+}
+
+Rect IGraphics::DrawChanged() {
   // A control greyed meanwhile (say by automation of a link switch) takes no more typing.
   if (mEntry.IsOpen() && mEntry.Control()->IsGrayed()) CloseValueEntry();
   const Rect bounds{0, 0, mWidth, mHeight};
   Rect region = mPending.Intersection(bounds);
   mPending = Rect{};
-  for (const auto& c : mControls) c->Animate();
   for (const auto& c : mControls)
     if (c->TakeDirty()) region = region.Union(c->DrawBounds().Intersection(bounds));
   if (!region.HasArea()) return Rect{};

@@ -42,6 +42,8 @@ public:
   // resizes the canvas to round(size * scale) and redraws everything on the next tick.
   void SetScale(double scale);
   double Scale() const { return mScale; }
+  // Device pixels for `editorPixels` at `scale` (1 to 4), as SetScale sizes the canvas.
+  static int DevicePixels(int editorPixels, double scale);
   static constexpr double kMaxScale = 4.0;
 
   // Construction.
@@ -70,9 +72,13 @@ public:
   bool DrawTextInRect(const TextStyle& style, const char* text, const Rect& rect);
   bool FillRect(const Colour& colour, const Rect& rect);
 
-  // Redraws every control whose redraw was requested, with whatever overlaps it, and returns
-  // the changed area in device pixels (no area when nothing changed).
+  // The timer's tick: lets every control animate (the meter reads its figure), then draws
+  // what changed as DrawChanged does.
   Rect Tick();
+  // Redraws every control whose redraw was requested, with whatever overlaps it, and returns
+  // the changed area in device pixels (no area when nothing changed). Nothing animates: input
+  // is drawn this way, so that it never makes the meter fall faster.
+  Rect DrawChanged();
   void DrawAll();  // redraws everything
   const Canvas& GetCanvas() const { return mCanvas; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/graphics/EditorInput.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/Win32Resources.h"
 
@@ -24,6 +25,12 @@ MouseMods ModsOf(WPARAM keys, bool left, bool right) {
   return m;
 }
 
+// The system's double-click time and distance (its rectangle's half, around the first press).
+EditorInput::DoubleClick SystemDoubleClick() {
+  const int slop = std::max(GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)) / 2;
+  return EditorInput::DoubleClick{static_cast<uint32_t>(GetDoubleClickTime()), slop};
+}
+
 // The window class belongs to the module holding its window procedure: this one.
 HINSTANCE OwnInstance() {
   return static_cast<HINSTANCE>(OwnModule());
@@ -31,15 +38,51 @@ HINSTANCE OwnInstance() {
 
 }  // namespace
 
-struct Win32EditorWindow::Impl {
+struct Win32EditorWindow::Impl final : EditorInput::Platform {
   IGraphics& graphics;
+  EditorInput input;
   HWND window = nullptr;
   HWND parent = nullptr;
   HWND focusBefore = nullptr;
+  bool haveFocus = false;  // taken for the value entry, to be given back
   InputScope scope;
-  bool capturing = false;
 
-  explicit Impl(IGraphics& g) : graphics(g) {}
+  explicit Impl(IGraphics& g) : graphics(g), input(g, *this, SystemDoubleClick()) {}
+
+  // EditorInput::Platform.
+  void Present(const Rect& r) override {
+    if (!window) return;
+    RECT area{r.left, r.top, r.right, r.bottom};
+    InvalidateRect(window, &area, FALSE);
+  }
+  // WM_PAINT comes once no input is queued: the batch's end. One pixel invalid is enough to
+  // bring it; it is painted again as it is.
+  void RedrawSoon() override {
+    if (!window) return;
+    RECT pixel{0, 0, 1, 1};
+    InvalidateRect(window, &pixel, FALSE);
+  }
+  void Capture(bool on) override {
+    if (!window) return;
+    if (on)
+      SetCapture(window);
+    else if (GetCapture() == window)
+      ReleaseCapture();
+  }
+  void Keyboard(bool on) override {
+    if (!window) return;
+    if (on) {
+      if (GetFocus() != window) {
+        focusBefore = GetFocus();
+        SetFocus(window);
+      }
+      haveFocus = true;
+    } else if (haveFocus) {
+      haveFocus = false;
+      if (GetFocus() == window)
+        SetFocus(focusBefore && IsWindow(focusBefore) ? focusBefore : parent);
+    }
+  }
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
@@ -67,7 +110,7 @@ struct Win32EditorWindow::Impl {
     if (GetClassInfoExW(OwnInstance(), kClassName, &existing)) return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
+    // No CS_DBLCLKS: the shared input tells double clicks, with the system's time and distance.
     wc.lpfnWndProc = &Proc;
     wc.hInstance = OwnInstance();
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
@@ -90,31 +133,15 @@ struct Win32EditorWindow::Impl {
                   canvas.Pixels().data(), &info, DIB_RGB_COLORS, SRCCOPY);
   }
 
-  void Show(const Rect& r) {
-    if (!window || !r.HasArea()) return;
-    RECT area{r.left, r.top, r.right, r.bottom};
-    InvalidateRect(window, &area, FALSE);
-  }
-
-  void AfterInput() {
-    if (!window) return;
-    if (graphics.WantsKeyboard()) {
-      if (GetFocus() != window) {
-        focusBefore = GetFocus();
-        SetFocus(window);
-      }
-    } else if (GetFocus() == window) {
-      SetFocus(focusBefore && IsWindow(focusBefore) ? focusBefore : parent);
-    }
-    Show(graphics.Tick());
-  }
-
+  // Translates one message into the shared input's terms; false for the default handling.
   bool Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
     switch (msg) {
       case WM_PAINT: {
+        // The end of a batch of input: what it changed is drawn into the canvas now, and added
+        // to the area this paint shows.
+        input.EndOfBatch();
         PAINTSTRUCT ps;
-        // Shows the canvas as it is; the timer and the input draw into it.
         HDC dc = BeginPaint(hwnd, &ps);
         Paint(dc);
         EndPaint(hwnd, &ps);
@@ -129,82 +156,60 @@ struct Win32EditorWindow::Impl {
         return true;
       case WM_TIMER:
         if (wp != kTimerId) return false;
-        Show(graphics.Tick());
+        input.Tick();
         return true;
       case WM_LBUTTONDOWN:
-        SetCapture(hwnd);
-        capturing = true;
-        graphics.OnMouseDown(x, y, ModsOf(wp, true, false));
-        AfterInput();
-        return true;
-      case WM_LBUTTONDBLCLK:
-        SetCapture(hwnd);
-        capturing = true;
-        graphics.OnMouseDoubleClick(x, y, ModsOf(wp, true, false));
-        AfterInput();
+        input.Press(x, y, ModsOf(wp, true, false), static_cast<uint32_t>(GetMessageTime()));
         return true;
       case WM_RBUTTONDOWN:
-        graphics.OnMouseDown(x, y, ModsOf(wp, false, true));
-        AfterInput();
+        input.Press(x, y, ModsOf(wp, false, true), static_cast<uint32_t>(GetMessageTime()));
         return true;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP: {
         const bool left = msg == WM_LBUTTONUP;
-        if (left && capturing) {
-          capturing = false;
-          ReleaseCapture();
-        }
-        graphics.OnMouseUp(x, y, ModsOf(wp, left, !left));
-        AfterInput();
+        input.Release(x, y, ModsOf(wp, left, !left));
         return true;
       }
       case WM_CAPTURECHANGED:
-        capturing = false;
+        input.CaptureLost();
         return true;
       case WM_MOUSEMOVE:
-        if (wp & (MK_LBUTTON | MK_RBUTTON)) {
-          graphics.OnMouseDrag(x, y, ModsOf(wp, (wp & MK_LBUTTON) != 0, (wp & MK_RBUTTON) != 0));
-          Show(graphics.Tick());
-        }
+        input.Move(x, y, ModsOf(wp, (wp & MK_LBUTTON) != 0, (wp & MK_RBUTTON) != 0));
         return true;
       case WM_MOUSEWHEEL: {
         // Screen coordinates here; one notch is WHEEL_DELTA.
         POINT p{x, y};
         ScreenToClient(hwnd, &p);
-        const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
-        if (notches != 0)
-          graphics.OnMouseWheel(p.x, p.y, ModsOf(GET_KEYSTATE_WPARAM(wp), false, false), notches);
-        Show(graphics.Tick());
+        input.Wheel(p.x, p.y, ModsOf(GET_KEYSTATE_WPARAM(wp), false, false),
+                    GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
         return true;
       }
       case WM_KEYDOWN:
-        if (!graphics.WantsKeyboard()) return false;
+        if (!input.WantsKeyboard()) return false;
         if (wp == VK_RETURN)
-          graphics.OnKeyDown(IGraphics::Key::Enter);
+          input.Key(IGraphics::Key::Enter);
         else if (wp == VK_BACK)
-          graphics.OnKeyDown(IGraphics::Key::Backspace);
+          input.Key(IGraphics::Key::Backspace);
         else if (wp == VK_ESCAPE)
-          graphics.OnKeyDown(IGraphics::Key::Escape);
+          input.Key(IGraphics::Key::Escape);
         else
           return false;  // characters come as WM_CHAR
-        AfterInput();
         return true;
       case WM_CHAR:
-        if (!graphics.WantsKeyboard()) return false;
+        if (!input.WantsKeyboard()) return false;
         if (wp >= 0x20 && wp < 0x7f)
-          graphics.OnKeyDown(IGraphics::Key::Character, static_cast<char>(wp));
-        else if (wp != '\r' && wp != '\b' && wp != 0x1b)
-          graphics.OnKeyDown(IGraphics::Key::Other);
-        AfterInput();
+          input.Key(IGraphics::Key::Character, static_cast<char>(wp));
+        else if (wp != '\r' && wp != '\b' && wp != 0x1b)  // those came as WM_KEYDOWN
+          input.Key(IGraphics::Key::Other);
         return true;
       case WM_GETDLGCODE:
         // Inside a host's dialog the keys reach the value entry, not the dialog's navigation.
-        if (!graphics.WantsKeyboard()) return false;
+        if (!input.WantsKeyboard()) return false;
         *result = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
         return true;
       case WM_KILLFOCUS:
-        graphics.OnFocusLost();
-        Show(graphics.Tick());
+        haveFocus = false;
+        input.FocusLost();
         return true;
       default:
         return false;
@@ -219,21 +224,18 @@ Win32EditorWindow::~Win32EditorWindow() {
   Close();
 }
 
-bool Win32EditorWindow::Open(void* parent, InputScope scope) {
+bool Win32EditorWindow::Open(void* parent) {
   Close();
   Impl& d = *mImpl;
   auto parentWindow = static_cast<HWND>(parent);
   if (!parentWindow || !IsWindow(parentWindow) || !Impl::RegisterClassOnce()) return false;
   d.parent = parentWindow;
-  d.scope = std::move(scope);
+  d.input.Opened();
   d.graphics.DrawAll();
   d.window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                              d.graphics.Width(), d.graphics.Height(), parentWindow, nullptr,
                              OwnInstance(), &d);
-  if (!d.window) {
-    d.scope = nullptr;
-    return false;
-  }
+  if (!d.window) return false;
   SetTimer(d.window, kTimerId, IGraphics::kTickIntervalMs, nullptr);
   UpdateWindow(d.window);
   return true;
@@ -242,16 +244,15 @@ bool Win32EditorWindow::Open(void* parent, InputScope scope) {
 void Win32EditorWindow::Close() {
   Impl& d = *mImpl;
   if (!d.window) return;
-  d.graphics.OnFocusLost();
+  d.input.Closing();  // the value entry closes; mouse and keyboard are given back
   KillTimer(d.window, kTimerId);
-  if (d.capturing) ReleaseCapture();
   if (GetFocus() == d.window) SetFocus(d.parent);
   // Unhooked first: destruction messages must not reach a half-closed window's state.
   SetWindowLongPtrW(d.window, GWLP_USERDATA, 0);
   DestroyWindow(d.window);
   d.window = nullptr;
-  d.capturing = false;
   d.focusBefore = nullptr;
+  d.haveFocus = false;
   // The scope stays: a host may close the view from inside a call the scope is running.
 }
 
@@ -259,16 +260,34 @@ bool Win32EditorWindow::IsOpen() const {
   return mImpl->window != nullptr;
 }
 
-void* Win32EditorWindow::WindowHandle() const {
+void* Win32EditorWindow::NativeWindow() const {
   return mImpl->window;
 }
 
-void Win32EditorWindow::Resize() {
+void Win32EditorWindow::Tick() {
   Impl& d = *mImpl;
   if (!d.window) return;
+  d.input.Tick();
+}
+
+void Win32EditorWindow::SetScale(double scale) {
+  Impl& d = *mImpl;
+  const double before = d.graphics.Scale();
+  d.graphics.SetScale(scale);
+  if (!d.window || d.graphics.Scale() == before) return;
   SetWindowPos(d.window, nullptr, 0, 0, d.graphics.Width(), d.graphics.Height(),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(d.window, nullptr, FALSE);
+}
+
+bool Win32EditorWindow::HostKey(char32_t character, int virtualKey) {
+  Impl& d = *mImpl;
+  if (!d.window) return d.graphics.OnHostKey(character, virtualKey);
+  return d.input.HostKey(character, virtualKey);
+}
+
+void Win32EditorWindow::SetInputScope(InputScope scope) {
+  mImpl->scope = std::move(scope);
 }
 
 double Win32EditorWindow::DesktopScale() {
@@ -278,15 +297,10 @@ double Win32EditorWindow::DesktopScale() {
   return std::clamp(dpi / 96.0, 1.0, IGraphics::kMaxScale);
 }
 
-void Win32EditorWindow::Tick() {
-  Impl& d = *mImpl;
-  if (!d.window) return;
-  d.Show(d.graphics.Tick());
+std::unique_ptr<EditorWindow> CreatePlatformEditorWindow(IGraphics& graphics) {
+  return std::make_unique<Win32EditorWindow>(graphics);
 }
 
-bool Win32EditorWindow::HostKey(wchar_t character, int virtualKey) {
-  Impl& d = *mImpl;
-  const bool used = d.graphics.OnHostKey(character, virtualKey);
-  d.AfterInput();
-  return used;
+double PlatformDesktopScale() {
+  return Win32EditorWindow::DesktopScale();
 }

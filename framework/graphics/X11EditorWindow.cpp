@@ -1,7 +1,9 @@
 #include "framework/graphics/X11EditorWindow.h"
 
 // Before Xlib, whose macros (None, Status, ...) would break the framework's headers.
+#include "framework/graphics/EditorInput.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,25 +12,19 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// Two presses of the first button this close in time and place make a double click.
-constexpr Time kDoubleClickMs = 400;
-constexpr int kDoubleClickSlop = 4;
+// Two presses of the first button this close in time and place make a double click: X11 has
+// no setting of its own for it.
+constexpr EditorInput::DoubleClick kDoubleClick{400, 4};
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             FocusChangeMask | StructureNotifyMask;
-
-// Set while an XShmAttach is being tried: the server's answer to a failed attach must not
-// reach the host's error handler.
-bool gShmAttachFailed = false;
-int OnShmAttachError(Display*, XErrorEvent*) {
-  gShmAttachFailed = true;
-  return 0;
-}
 
 MouseMods ModsOf(unsigned int state, bool left, bool right) {
   MouseMods m;
@@ -42,8 +38,10 @@ MouseMods ModsOf(unsigned int state, bool left, bool right) {
 
 }  // namespace
 
-struct X11EditorWindow::Impl {
+struct X11EditorWindow::Impl final : EditorInput::Platform {
   IGraphics& graphics;
+  EditorInput input;
+  InputScope scope;
   Display* display = nullptr;
   Window window = 0;
   Window parent = 0;
@@ -55,17 +53,30 @@ struct X11EditorWindow::Impl {
   bool useShm = false;
   bool directPixels = false;  // the image's pixel layout is the canvas's
   bool mapped = false;
+  bool windowGone = false;  // destroyed with the host's window: nothing to ask of it any more
 
-  Time lastPressTime = 0;
-  int lastPressX = -100, lastPressY = -100;
   Window focusBefore = None;
   bool haveFocus = false;
   bool takesKeys = false;  // KeyPress selected: only while the value entry is open
 
-  explicit Impl(IGraphics& g) : graphics(g) {}
+  explicit Impl(IGraphics& g) : graphics(g), input(g, *this, kDoubleClick) {}
 
-  // The double-click distance grows with the content scale, as everything else does.
-  int Slop() const { return static_cast<int>(kDoubleClickSlop * graphics.Scale() + 0.5); }
+  // EditorInput::Platform.
+  void Present(const Rect& area) override { Show(area); }
+  // ProcessEvents ends every batch of events with EndOfBatch.
+  void RedrawSoon() override {}
+  // The server's implicit grab keeps the pointer from a press to its release.
+  void Capture(bool) override {}
+  void Keyboard(bool on) override {
+    if (!display) return;
+    if (on) {
+      SelectKeys(true);
+      TakeFocus();
+    } else {
+      GiveFocusBack();
+      SelectKeys(false);
+    }
+  }
 
   bool CreateImage() {
     const int w = graphics.Width(), h = graphics.Height();
@@ -81,16 +92,16 @@ struct X11EditorWindow::Impl {
           shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
           shm.readOnly = False;
           if (shm.shmaddr != reinterpret_cast<char*>(-1)) {
+            // A server that cannot reach the segment answers the attach with an error; the
+            // errors of earlier requests are answered before, so that they are not taken for it.
             XSync(display, False);
-            gShmAttachFailed = false;
-            XErrorHandler previous = XSetErrorHandler(OnShmAttachError);
+            X11ErrorTrap attach(display);
             const Status ok = XShmAttach(display, &shm);
-            XSync(display, False);
-            XSetErrorHandler(previous);
+            const bool failed = attach.SyncFailed();
             // Marked for removal now: the segment goes away with the last detach, even after a
             // crash.
             shmctl(shm.shmid, IPC_RMID, nullptr);
-            if (ok && !gShmAttachFailed) {
+            if (ok && !failed) {
               useShm = true;
               return true;
             }
@@ -193,87 +204,92 @@ struct X11EditorWindow::Impl {
     takesKeys = on;
   }
 
-  void AfterInput() {
-    if (graphics.WantsKeyboard()) {
-      SelectKeys(true);
-      TakeFocus();
-    } else {
-      GiveFocusBack();
-      SelectKeys(false);
-    }
+  // Our window inside `parent`, with its graphics context and image; false when the parent
+  // cannot be used. Inside an error trap: a failed request is found by the caller's sync.
+  bool Create(Window parentWindow) {
+    XWindowAttributes pa{};
+    if (!XGetWindowAttributes(display, parentWindow, &pa)) return false;
+    parent = parentWindow;
+    visual = pa.visual;
+    depth = pa.depth;
+    directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) &&
+                   visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                   visual->blue_mask == 0xFF;
+
+    XSetWindowAttributes wa{};
+    wa.event_mask = kEventMask;
+    takesKeys = false;
+    wa.background_pixmap = None;
+    wa.colormap = pa.colormap;
+    wa.border_pixel = 0;
+    window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(graphics.Width()),
+                           static_cast<unsigned>(graphics.Height()), 0, depth, InputOutput, visual,
+                           CWEventMask | CWBackPixmap | CWColormap | CWBorderPixel, &wa);
+    if (!window) return false;
+    gc = XCreateGC(display, window, 0, nullptr);
+    if (!CreateImage() || (image->byte_order != LSBFirst && directPixels)) directPixels = false;
+    if (!image) return false;
+    if (image->bits_per_pixel != 32) directPixels = false;
+    XMapWindow(display, window);
+    return true;
   }
 
+  // Translates one X event into the shared input's terms.
   void Handle(XEvent& ev) {
     switch (ev.type) {
-      case Expose: {
-        graphics.Tick();
-        Show(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
-                  ev.xexpose.y + ev.xexpose.height});
+      case Expose:
+        input.Exposed(Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                           ev.xexpose.y + ev.xexpose.height});
         break;
-      }
       case MapNotify:
         mapped = true;
         break;
       case UnmapNotify:
         mapped = false;
         break;
+      case DestroyNotify:
+        if (ev.xdestroywindow.window == window) {
+          mapped = false;
+          windowGone = true;
+        }
+        break;
       case ButtonPress: {
         const XButtonEvent& b = ev.xbutton;
-        if (b.button == Button4 || b.button == Button5) {
-          graphics.OnMouseWheel(b.x, b.y, ModsOf(b.state, false, false),
-                                b.button == Button4 ? 1 : -1);
-        } else if (b.button == Button1) {
-          const bool dbl = b.time - lastPressTime <= kDoubleClickMs &&
-                           std::abs(b.x - lastPressX) <= Slop() &&
-                           std::abs(b.y - lastPressY) <= Slop();
-          const MouseMods mods = ModsOf(b.state, true, false);
-          if (dbl) {
-            lastPressTime = 0;
-            graphics.OnMouseDoubleClick(b.x, b.y, mods);
-          } else {
-            lastPressTime = b.time;
-            lastPressX = b.x;
-            lastPressY = b.y;
-            graphics.OnMouseDown(b.x, b.y, mods);
-          }
-        } else if (b.button == Button3) {
-          graphics.OnMouseDown(b.x, b.y, ModsOf(b.state, false, true));
-        }
-        AfterInput();
+        if (b.button == Button4 || b.button == Button5)
+          input.Wheel(b.x, b.y, ModsOf(b.state, false, false), b.button == Button4 ? 1 : -1);
+        else if (b.button == Button1 || b.button == Button3)
+          input.Press(b.x, b.y, ModsOf(b.state, b.button == Button1, b.button == Button3),
+                      static_cast<uint32_t>(b.time));
         break;
       }
       case ButtonRelease: {
         const XButtonEvent& b = ev.xbutton;
         if (b.button == Button1 || b.button == Button3)
-          graphics.OnMouseUp(b.x, b.y, ModsOf(b.state, b.button == Button1, b.button == Button3));
-        AfterInput();
+          input.Release(b.x, b.y, ModsOf(b.state, b.button == Button1, b.button == Button3));
         break;
       }
       case MotionNotify: {
         const XMotionEvent& m = ev.xmotion;
-        if (m.state & (Button1Mask | Button3Mask))
-          graphics.OnMouseDrag(
-              m.x, m.y,
-              ModsOf(m.state, (m.state & Button1Mask) != 0, (m.state & Button3Mask) != 0));
+        input.Move(m.x, m.y,
+                   ModsOf(m.state, (m.state & Button1Mask) != 0, (m.state & Button3Mask) != 0));
         break;
       }
       case KeyPress: {
+        // Selected only while the value entry is open.
         char text[8] = {};
         KeySym sym = NoSymbol;
         const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
-        // The window holds the keyboard only while the value entry is open.
         if (sym == XK_Return || sym == XK_KP_Enter)
-          graphics.OnKeyDown(IGraphics::Key::Enter);
+          input.Key(IGraphics::Key::Enter);
         else if (sym == XK_BackSpace)
-          graphics.OnKeyDown(IGraphics::Key::Backspace);
+          input.Key(IGraphics::Key::Backspace);
         else if (sym == XK_Escape)
-          graphics.OnKeyDown(IGraphics::Key::Escape);
+          input.Key(IGraphics::Key::Escape);
         else if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 &&
                  static_cast<unsigned char>(text[0]) < 0x7f)
-          graphics.OnKeyDown(IGraphics::Key::Character, text[0]);
+          input.Key(IGraphics::Key::Character, text[0]);
         else
-          graphics.OnKeyDown(IGraphics::Key::Other);
-        AfterInput();
+          input.Key(IGraphics::Key::Other);
         break;
       }
       case FocusOut:
@@ -282,13 +298,35 @@ struct X11EditorWindow::Impl {
         if (ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab &&
             ev.xfocus.detail != NotifyInferior && ev.xfocus.detail != NotifyPointer) {
           haveFocus = false;
-          graphics.OnFocusLost();
           SelectKeys(false);
+          input.FocusLost();
         }
         break;
       default:
         break;
     }
+  }
+
+  // Every queued event, then the batch's one redraw.
+  void DrainEvents() {
+    while (XPending(display) > 0) {
+      XEvent ev;
+      XNextEvent(display, &ev);
+      Handle(ev);
+    }
+    input.EndOfBatch();
+  }
+
+  // The surface's size changed: the window and its image follow.
+  void Resize() {
+    X11ErrorTrap trap(display);
+    DestroyImage();
+    XResizeWindow(display, window, static_cast<unsigned>(graphics.Width()),
+                  static_cast<unsigned>(graphics.Height()));
+    if (!CreateImage()) return;  // Show draws nothing without an image
+    graphics.DrawAll();
+    Show(graphics.GetCanvas().Bounds());
+    XFlush(display);
   }
 };
 
@@ -298,43 +336,25 @@ X11EditorWindow::~X11EditorWindow() {
   Close();
 }
 
-bool X11EditorWindow::Open(unsigned long parent) {
+bool X11EditorWindow::Open(void* parent) {
   Close();
   Impl& d = *mImpl;
+  const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+  if (!parentWindow) return false;
   d.display = XOpenDisplay(nullptr);
   if (!d.display) return false;
-  XWindowAttributes pa{};
-  if (!parent || !XGetWindowAttributes(d.display, parent, &pa)) {
-    XCloseDisplay(d.display);
-    d.display = nullptr;
-    return false;
+  bool opened = false;
+  {
+    // A stale or foreign id, or a window destroyed while we build ours, makes one of these
+    // requests fail: the window is then not opened, and the host's error handler hears nothing.
+    X11ErrorTrap trap(d.display);
+    opened = d.Create(parentWindow) && !trap.SyncFailed();
   }
-  d.parent = parent;
-  d.visual = pa.visual;
-  d.depth = pa.depth;
-  d.directPixels = d.visual->c_class == TrueColor && (d.depth == 24 || d.depth == 32) &&
-                   d.visual->red_mask == 0xFF0000 && d.visual->green_mask == 0xFF00 &&
-                   d.visual->blue_mask == 0xFF;
-
-  XSetWindowAttributes wa{};
-  wa.event_mask = kEventMask;
-  d.takesKeys = false;
-  wa.background_pixmap = None;
-  wa.colormap = pa.colormap;
-  wa.border_pixel = 0;
-  d.window = XCreateWindow(d.display, parent, 0, 0, static_cast<unsigned>(d.graphics.Width()),
-                           static_cast<unsigned>(d.graphics.Height()), 0, d.depth, InputOutput,
-                           d.visual, CWEventMask | CWBackPixmap | CWColormap | CWBorderPixel, &wa);
-  d.gc = XCreateGC(d.display, d.window, 0, nullptr);
-  if (!d.CreateImage() || (d.image->byte_order != LSBFirst && d.directPixels))
-    d.directPixels = false;
-  if (!d.image) {
+  if (!opened) {
     Close();
     return false;
   }
-  if (d.image->bits_per_pixel != 32) d.directPixels = false;
-  XMapWindow(d.display, d.window);
-  XSync(d.display, False);
+  d.input.Opened();
   d.graphics.DrawAll();
   return true;
 }
@@ -342,31 +362,79 @@ bool X11EditorWindow::Open(unsigned long parent) {
 void X11EditorWindow::Close() {
   Impl& d = *mImpl;
   if (!d.display) return;
-  d.graphics.OnFocusLost();
-  d.GiveFocusBack();
-  d.DestroyImage();
-  if (d.gc) XFreeGC(d.display, d.gc);
-  if (d.window) XDestroyWindow(d.display, d.window);
-  XSync(d.display, False);
-  XCloseDisplay(d.display);
+  {
+    // The host may have destroyed its window, and ours with it, before closing us: what fails
+    // then fails quietly.
+    X11ErrorTrap trap(d.display);
+    d.input.Closing();
+    d.DestroyImage();
+    if (d.gc) XFreeGC(d.display, d.gc);
+    if (d.window && !d.windowGone) XDestroyWindow(d.display, d.window);
+    XSync(d.display, False);
+    trap.ConnectionClosing();
+    XCloseDisplay(d.display);
+  }
   d.display = nullptr;
   d.window = 0;
   d.gc = nullptr;
   d.mapped = false;
+  d.windowGone = false;
   d.haveFocus = false;
   d.takesKeys = false;
 }
 
-void X11EditorWindow::Resize() {
+bool X11EditorWindow::IsOpen() const {
+  return mImpl->display != nullptr;
+}
+
+void* X11EditorWindow::NativeWindow() const {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(WindowId()));
+}
+
+unsigned long X11EditorWindow::WindowId() const {
+  return mImpl->display ? mImpl->window : 0;
+}
+
+int X11EditorWindow::ConnectionFd() const {
+  return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
+}
+
+void X11EditorWindow::ProcessEvents() {
   Impl& d = *mImpl;
   if (!d.display) return;
-  d.DestroyImage();
-  XResizeWindow(d.display, d.window, static_cast<unsigned>(d.graphics.Width()),
-                static_cast<unsigned>(d.graphics.Height()));
-  if (!d.CreateImage()) return;  // Show draws nothing without an image
-  d.graphics.DrawAll();
-  d.Show(d.graphics.GetCanvas().Bounds());
-  XFlush(d.display);
+  X11ErrorTrap trap(d.display);
+  if (d.scope)
+    d.scope([&] { d.DrainEvents(); });
+  else
+    d.DrainEvents();
+}
+
+void X11EditorWindow::Tick() {
+  Impl& d = *mImpl;
+  if (!d.display) return;
+  X11ErrorTrap trap(d.display);
+  ProcessEvents();
+  d.input.Tick();
+}
+
+void X11EditorWindow::SetScale(double scale) {
+  Impl& d = *mImpl;
+  const double before = d.graphics.Scale();
+  d.graphics.SetScale(scale);
+  if (d.display && d.graphics.Scale() != before) d.Resize();
+}
+
+bool X11EditorWindow::HostKey(char32_t character, int virtualKey) {
+  Impl& d = *mImpl;
+  if (!d.display) return d.graphics.OnHostKey(character, virtualKey);
+  X11ErrorTrap trap(d.display);
+  const bool used = d.input.HostKey(character, virtualKey);
+  d.input.EndOfBatch();  // a batch of its own: no event of ours follows it
+  return used;
+}
+
+void X11EditorWindow::SetInputScope(InputScope scope) {
+  mImpl->scope = std::move(scope);
 }
 
 double X11EditorWindow::DesktopScale() {
@@ -378,43 +446,10 @@ double X11EditorWindow::DesktopScale() {
   return end != text && *end == '\0' && v >= 1 && v <= 4 ? static_cast<double>(v) : 1.0;
 }
 
-bool X11EditorWindow::IsOpen() const {
-  return mImpl->display != nullptr;
+std::unique_ptr<EditorWindow> CreatePlatformEditorWindow(IGraphics& graphics) {
+  return std::make_unique<X11EditorWindow>(graphics);
 }
 
-int X11EditorWindow::ConnectionFd() const {
-  return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
-}
-
-unsigned long X11EditorWindow::WindowId() const {
-  return mImpl->window;
-}
-
-void X11EditorWindow::ProcessEvents() {
-  Impl& d = *mImpl;
-  if (!d.display) return;
-  while (XPending(d.display) > 0) {
-    XEvent ev;
-    XNextEvent(d.display, &ev);
-    d.Handle(ev);
-  }
-}
-
-void X11EditorWindow::Tick() {
-  Impl& d = *mImpl;
-  if (!d.display) return;
-  ProcessEvents();
-  const Rect changed = d.graphics.Tick();
-  if (changed.HasArea()) d.Show(changed);
-  if (!d.graphics.WantsKeyboard()) {
-    d.GiveFocusBack();
-    d.SelectKeys(false);
-  }
-}
-
-bool X11EditorWindow::HostKey(char16_t character, int virtualKey) {
-  Impl& d = *mImpl;
-  const bool used = d.graphics.OnHostKey(character, virtualKey);
-  if (d.display) d.AfterInput();
-  return used;
+double PlatformDesktopScale() {
+  return X11EditorWindow::DesktopScale();
 }

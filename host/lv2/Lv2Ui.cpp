@@ -17,6 +17,7 @@
 #include "framework/IPlugVST3.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11EditorWindow.h"
+#include "host/common/Boundary.h"
 #include "host/lv2/Lv2Ports.h"
 #include "plugin/OrtelStereoCompressor.h"
 
@@ -43,8 +44,8 @@ public:
 
   // Device pixels per editor pixel; before Open.
   void SetScale(double scale) { mGraphics.SetScale(scale); }
-  bool Open(unsigned long parent) { return mWindow.Open(parent); }
-  unsigned long WindowId() const { return mWindow.WindowId(); }
+  bool Open(void* parent) { return mWindow.Open(parent); }
+  void* Widget() const { return mWindow.NativeWindow(); }
   int Width() const { return mGraphics.Width(); }
   int Height() const { return mGraphics.Height(); }
 
@@ -112,10 +113,24 @@ double ScaleOption(const LV2_Feature* const* features) {
   return X11EditorWindow::DesktopScale();
 }
 
+// Deletes a UI as it was made: under the lock that serialises instance creation and deletion.
+void Destroy(Lv2Ui* ui) {
+  std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
+  delete ui;
+}
+
+// The descriptor's functions, the host's entry points into the UI. Each runs its body on the
+// boundary every adapter shares (host/common/Boundary.h): nothing thrown reaches the host, which
+// gets the function's failure answer instead. The tag names the thread the host calls it on, as
+// the LV2 UI extension has it: [ui] the host's UI thread, one for all of a UI's functions;
+// [discovery] any thread, no instance involved.
+
+// [ui] NULL without ui:parent, for another plug-in, for a parent window that cannot be used, or
+// if it throws.
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
-  try {
+                         LV2UI_Widget* widget, const LV2_Feature* const* features) noexcept {
+  return hostboundary::Guarded<LV2UI_Handle>(nullptr, [&]() -> LV2UI_Handle {
     if (!pluginUri || kPluginUri != pluginUri || !widget) return nullptr;
     // ui:parent carries the window id as its data, which may be 0 only in theory.
     const LV2_Feature* parent = nullptr;
@@ -125,45 +140,41 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     const auto* touch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
     const auto* resize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
 
-    std::unique_ptr<Lv2Ui> ui;
+    std::unique_ptr<Lv2Ui, void (*)(Lv2Ui*)> ui(nullptr, Destroy);
     {
       std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
-      ui = std::make_unique<Lv2Ui>(write, controller, touch);
+      ui.reset(new Lv2Ui(write, controller, touch));
     }
     ui->SetScale(ScaleOption(features));
-    if (!ui->Open(reinterpret_cast<uintptr_t>(parent->data))) return nullptr;
+    if (!ui->Open(parent->data)) return nullptr;
     if (resize && resize->ui_resize) resize->ui_resize(resize->handle, ui->Width(), ui->Height());
-    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->WindowId()));
+    *widget = ui->Widget();  // the X11 window id, as ui:X11UI has it
     return ui.release();
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
-void Cleanup(LV2UI_Handle handle) {
-  try {
-    std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
-    delete static_cast<Lv2Ui*>(handle);
-  } catch (...) {}
+// [ui] Closes the window and deletes the UI; what throws on the way is dropped.
+void Cleanup(LV2UI_Handle handle) noexcept {
+  hostboundary::Guarded([&] { Destroy(static_cast<Lv2Ui*>(handle)); });
 }
 
+// [ui] Control port values only (format 0, one float); anything else is ignored.
 void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
-               const void* buffer) {
-  try {
-    static_cast<Lv2Ui*>(handle)->PortEvent(port, size, format, buffer);
-  } catch (...) {}
+               const void* buffer) noexcept {
+  hostboundary::Guarded(
+      [&] { static_cast<Lv2Ui*>(handle)->PortEvent(port, size, format, buffer); });
 }
 
-int Idle(LV2UI_Handle handle) {
-  try {
+// [ui] 0, or 1 (the UI is to be closed) if it throws.
+int Idle(LV2UI_Handle handle) noexcept {
+  return hostboundary::Guarded(1, [&] {
     static_cast<Lv2Ui*>(handle)->Idle();
     return 0;
-  } catch (...) {
-    return 1;
-  }
+  });
 }
 
-const void* ExtensionData(const char* uri) {
+// [discovery] The idle interface; NULL for any other URI.
+const void* ExtensionData(const char* uri) noexcept {
   static const LV2UI_Idle_Interface idle = {Idle};
   if (uri && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idle;
   return nullptr;
@@ -172,6 +183,7 @@ const void* ExtensionData(const char* uri) {
 }  // namespace
 }  // namespace lv2host
 
+// [discovery] The one UI for index 0, NULL for any other.
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
   static const LV2UI_Descriptor descriptor = {lv2host::kUiUri.c_str(), lv2host::Instantiate,
                                               lv2host::Cleanup, lv2host::PortEvent,

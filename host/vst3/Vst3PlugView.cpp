@@ -11,10 +11,12 @@ using namespace vst3;
 namespace vst3host {
 
 Vst3PlugView::Vst3PlugView(Vst3Plugin& owner, IGraphics& graphics) noexcept
-    : mOwner(owner), mGraphics(graphics), mWindow(graphics) {
+    : mOwner(owner), mGraphics(graphics), mWindow(CreatePlatformEditorWindow(graphics)) {
   mOwner.addRef();
-  // Until the host says otherwise, the desktop's own setting.
-  Guarded([&] { mGraphics.SetScale(EditorWindow::DesktopScale()); });
+  // Until the host says otherwise: the scale the surface is shown at if another view shows it
+  // now, else the desktop's own setting. The surface itself is left alone until attached.
+  Guarded(
+      [&] { mScale = mOwner.AttachedViews() > 0 ? mGraphics.Scale() : PlatformDesktopScale(); });
 }
 
 Vst3PlugView::~Vst3PlugView() {
@@ -47,6 +49,27 @@ uint32 Vst3PlugView::release() noexcept {
   return left;
 }
 
+int Vst3PlugView::Width() const noexcept {
+  return IGraphics::DevicePixels(mGraphics.EditorWidth(), mScale);
+}
+
+int Vst3PlugView::Height() const noexcept {
+  return IGraphics::DevicePixels(mGraphics.EditorHeight(), mScale);
+}
+
+void Vst3PlugView::SetAttached(bool attached) noexcept {
+  if (attached == mAttached) return;
+  mAttached = attached;
+  mOwner.CountAttachedView(attached ? 1 : -1);
+}
+
+bool Vst3PlugView::TakeSurface() {
+  const int others = mOwner.AttachedViews() - (mAttached ? 1 : 0);
+  if (others > 0 && mGraphics.Scale() != mScale) return false;
+  mGraphics.SetScale(mScale);
+  return true;
+}
+
 tresult Vst3PlugView::removed() noexcept {
   if (!IsAttached()) return kResultFalse;
   Detach();
@@ -63,15 +86,13 @@ tresult Vst3PlugView::onKeyUp(char16, int16, int16) noexcept {
 
 tresult Vst3PlugView::getSize(ViewRect* size) noexcept {
   if (!size) return kInvalidArgument;
-  *size = ViewRect{0, 0, mGraphics.Width(), mGraphics.Height()};
+  *size = ViewRect{0, 0, Width(), Height()};
   return kResultOk;
 }
 
 tresult Vst3PlugView::onSize(ViewRect* newSize) noexcept {
   if (!newSize) return kInvalidArgument;
-  return newSize->width() == mGraphics.Width() && newSize->height() == mGraphics.Height()
-             ? kResultOk
-             : kResultFalse;
+  return newSize->width() == Width() && newSize->height() == Height() ? kResultOk : kResultFalse;
 }
 
 tresult Vst3PlugView::onFocus(TBool state) noexcept {
@@ -92,21 +113,26 @@ tresult Vst3PlugView::canResize() noexcept {
 
 tresult Vst3PlugView::checkSizeConstraint(ViewRect* rect) noexcept {
   if (!rect) return kInvalidArgument;
-  rect->right = rect->left + mGraphics.Width();
-  rect->bottom = rect->top + mGraphics.Height();
+  rect->right = rect->left + Width();
+  rect->bottom = rect->top + Height();
   return kResultOk;
 }
 
 tresult Vst3PlugView::setContentScaleFactor(ScaleFactor factor) noexcept {
   if (!(factor >= 1.0f && factor <= IGraphics::kMaxScale)) return kInvalidArgument;
   return GuardedResult([&] {
-    if (static_cast<double>(factor) == mGraphics.Scale()) return kResultTrue;
-    mGraphics.SetScale(factor);
-    if (IsAttached()) {
-      mWindow.Resize();
-      ViewRect size{0, 0, mGraphics.Width(), mGraphics.Height()};
-      if (mFrame) mFrame->resizeView(this, &size);
+    const double scale = factor;
+    if (scale == mScale) return kResultTrue;
+    if (!IsAttached()) {
+      mScale = scale;  // the surface follows when this view is attached
+      return kResultTrue;
     }
+    // The surface is shown by another view too: its window must not change under it.
+    if (mOwner.AttachedViews() > 1) return kResultFalse;
+    mScale = scale;
+    mWindow->SetScale(scale);
+    ViewRect size{0, 0, Width(), Height()};
+    if (mFrame) mFrame->resizeView(this, &size);
     return kResultTrue;
   });
 }

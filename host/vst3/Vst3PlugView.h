@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "framework/graphics/EditorWindow.h"
 #include "host/vst3/abi/view.h"
@@ -12,6 +13,11 @@ class IGraphics;
 // 25 Hz timer); on Windows ("HWND") the window has its own timer and gets its messages from the
 // host's message loop, so the run-loop handlers are never registered there. The platform half
 // is in Vst3PlugView_linux.cpp / Vst3PlugView_win.cpp.
+// Each view has a content scale of its own: its size is the fixed size times that scale, and
+// only a scale call on this view changes it. The instance has one editor surface, which every
+// attached view shows: a view created while another is attached starts at that one's scale
+// (and getSize says so); one at another scale cannot be attached beside it, and a scale call
+// that would resize another attached view's window is refused.
 // Each method's line names the thread the host may call it on, as in Vst3Plugin.h; none throws.
 namespace vst3host {
 
@@ -39,8 +45,8 @@ public:
 
   // [main] kResultTrue for the platform's type only: "X11EmbedWindowID" or "HWND".
   vst3::tresult isPlatformTypeSupported(vst3::FIDString type) noexcept override;
-  // [main] kResultFalse when already attached, without a window, or on Linux without the
-  // frame's run loop.
+  // [main] kResultFalse when already attached, without a usable window, on Linux without the
+  // frame's run loop, or while another view of the instance is attached at another scale.
   vst3::tresult attached(void* parent, vst3::FIDString type) noexcept override;
   // [main] kResultFalse when not attached.
   vst3::tresult removed() noexcept override;
@@ -66,7 +72,8 @@ public:
   vst3::tresult checkSizeConstraint(vst3::ViewRect* rect) noexcept override;
 
   // [main] 1 to 4 device pixels per view pixel (outside: kInvalidArgument). A new scale resizes
-  // the view to 645 x 200 times the scale, asking the frame when attached; kResultTrue.
+  // the view to 645 x 200 times the scale, asking the frame when attached; kResultTrue. While
+  // another view of the instance is attached too, kResultFalse for a new scale.
   vst3::tresult setContentScaleFactor(ScaleFactor factor) noexcept override;
 
   // [main] The X connection has events (Linux only).
@@ -79,13 +86,20 @@ public:
 private:
   class InputScope;
   void Detach() noexcept;
+  void SetAttached(bool attached) noexcept;  // counted in the plug-in object's attached views
+  // Sets the editor surface to this view's scale for attaching; false when another attached
+  // view shows it at another one.
+  bool TakeSurface();
+  int Width() const noexcept;  // this view's size, device pixels
+  int Height() const noexcept;
   // The platform's interfaces beyond IPlugView; null when `iid` is none of them.
   void* PlatformInterface(const vst3::TUID iid) noexcept;
 
   std::atomic<vst3::uint32> mRefCount{1};
   Vst3Plugin& mOwner;
   IGraphics& mGraphics;
-  EditorWindow mWindow;
+  std::unique_ptr<EditorWindow> mWindow;         // the platform's, through the format-free contract
+  double mScale = 1.0;                           // this view's content scale
   vst3::IPlugFrame* mFrame = nullptr;            // not owned, as the host keeps it
   vst3::linux_ui::IRunLoop* mRunLoop = nullptr;  // Linux: with a reference while attached
   bool mAttached = false;

@@ -1,5 +1,6 @@
 // The Linux half of the editor's view: the X11 child window, driven by the host's run loop.
 #include <cstring>
+#include <functional>
 
 #include "framework/graphics/IGraphics.h"
 #include "host/vst3/Vst3Boundary.h"
@@ -30,13 +31,18 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
         !loop)
       return kResultFalse;
     mRunLoop = static_cast<linux_ui::IRunLoop*>(loop);
-    mAttached = true;
-    if (!mWindow.Open(reinterpret_cast<unsigned long>(parent))) return kResultFalse;
-    if (mRunLoop->registerEventHandler(this, mWindow.ConnectionFd()) != kResultOk ||
+    SetAttached(true);
+    // Input handled by the window counts as this view's, so that a right press asks the host
+    // for a menu on this view.
+    mWindow->SetInputScope([this](const std::function<void()>& handle) {
+      InputScope input(*this);
+      handle();
+    });
+    if (!TakeSurface() || !mWindow->Open(parent)) return kResultFalse;
+    if (mRunLoop->registerEventHandler(this, mWindow->ConnectionFd()) != kResultOk ||
         mRunLoop->registerTimer(this, IGraphics::kTickIntervalMs) != kResultOk)
       return kResultFalse;
-    InputScope input(*this);
-    mWindow.Tick();
+    mWindow->Tick();
     return kResultOk;
   });
   // Whether refused or thrown, a failure leaves no half-open window or run-loop registration.
@@ -50,31 +56,25 @@ void Vst3PlugView::Detach() noexcept {
       mRunLoop->unregisterTimer(this);
       mRunLoop->unregisterEventHandler(this);
     }
-    mWindow.Close();
+    mWindow->Close();
     if (mRunLoop) mRunLoop->release();
   });
   mRunLoop = nullptr;
-  mAttached = false;
+  SetAttached(false);
 }
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
   return Guarded(kResultFalse, [&] {
-    return IsAttached() && mWindow.HostKey(key, keyCode) ? kResultTrue : kResultFalse;
+    return IsAttached() && mWindow->HostKey(key, keyCode) ? kResultTrue : kResultFalse;
   });
 }
 
 void Vst3PlugView::onFDIsSet(linux_ui::FileDescriptor) noexcept {
-  Guarded([&] {
-    InputScope input(*this);
-    mWindow.ProcessEvents();
-  });
+  Guarded([&] { mWindow->ProcessEvents(); });
 }
 
 void Vst3PlugView::onTimer() noexcept {
-  Guarded([&] {
-    InputScope input(*this);
-    mWindow.Tick();  // drains pending events first
-  });
+  Guarded([&] { mWindow->Tick(); });  // drains pending events first
 }
 
 }  // namespace vst3host

@@ -2,6 +2,7 @@
 // with its own timer; the host's message loop delivers its messages. The Linux run-loop
 // handlers the class also carries are never registered here.
 #include <cstring>
+#include <functional>
 
 #include "framework/graphics/IGraphics.h"
 #include "host/vst3/Vst3Boundary.h"
@@ -26,12 +27,12 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
   const tresult r = GuardedResult([&] {
     // Input handled by the window's procedure counts as this view's, so that a right press asks
     // the host for a menu on this view.
-    auto scope = [this](const std::function<void()>& handle) {
+    mWindow->SetInputScope([this](const std::function<void()>& handle) {
       InputScope input(*this);
       handle();
-    };
-    if (!mWindow.Open(parent, scope)) return kResultFalse;
-    mAttached = true;
+    });
+    if (!TakeSurface() || !mWindow->Open(parent)) return kResultFalse;
+    SetAttached(true);
     return kResultOk;
   });
   if (r != kResultOk) Detach();
@@ -39,15 +40,15 @@ tresult Vst3PlugView::attached(void* parent, FIDString type) noexcept {
 }
 
 void Vst3PlugView::Detach() noexcept {
-  Guarded([&] { mWindow.Close(); });
-  mAttached = false;
+  Guarded([&] { mWindow->Close(); });
+  SetAttached(false);
 }
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
   return Guarded(kResultFalse, [&] {
     if (!IsAttached()) return kResultFalse;
     InputScope input(*this);
-    return mWindow.HostKey(key, keyCode) ? kResultTrue : kResultFalse;
+    return mWindow->HostKey(key, keyCode) ? kResultTrue : kResultFalse;
   });
 }
 

@@ -172,6 +172,12 @@ public:
   vst3::IPlugView* ExchangeInputView(vst3::IPlugView* view) noexcept {
     return mInputView.exchange(view);
   }
+  // [main] How many of this instance's views are attached: they all show its one editor
+  // surface, at one scale. A view counts itself in with +1 when attached and out with -1.
+  int AttachedViews() const noexcept { return mAttachedViews.load(std::memory_order_relaxed); }
+  void CountAttachedView(int change) noexcept {
+    mAttachedViews.fetch_add(change, std::memory_order_relaxed);
+  }
   // [any] Where the host has taken this instance, and what it did out of order on the way.
   const Vst3Lifecycle& Lifecycle() const noexcept { return mLifecycle; }
 
@@ -197,6 +203,7 @@ private:
   vst3::IConnectionPoint* mPeer = nullptr;  // not owned: the host disconnects before releasing
 
   std::atomic<vst3::IPlugView*> mInputView{nullptr};  // not owned: alive while it handles input
+  std::atomic<int> mAttachedViews{0};
   std::atomic<bool> mInputBusActive{true};
   std::atomic<bool> mOutputBusActive{true};
 };

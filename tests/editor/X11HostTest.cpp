@@ -4,6 +4,7 @@
 
 // The framework's headers before Xlib's macros.
 #include "../host/Vst3Rig.h"
+#include "CountedEditor.h"
 #include "EditorPixels.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11EditorWindow.h"
@@ -12,6 +13,7 @@
 
 #include "EditorScreens.h"
 #include "HostWindowFixture.h"
+#include "framework/graphics/X11ErrorTrap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -239,6 +241,18 @@ protected:
     loop.RunFor(150);
   }
   void RightClick(int x, int y) { Click(x, y, 3); }
+  // The module's view with `frame`, attached to the host's window and drawn; null on failure.
+  vst3::IPlugView* AttachedView(rig::Instance& inst, Frame& frame) {
+    vst3::IPlugView* view = inst.controller().createView("editor");
+    if (!view) return nullptr;
+    if (view->setFrame(&frame) != vst3::kResultOk ||
+        view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID") != vst3::kResultOk) {
+      view->release();
+      return nullptr;
+    }
+    loop.RunFor(200);
+    return view;
+  }
 
   RunLoop loop;
 };
@@ -582,4 +596,279 @@ TEST(DesktopScale, GdkScaleWhenItIsAWholeNumberInRange) {
   EXPECT_EQ(size.height(), 400);
   view->release();
   unsetenv("GDK_SCALE");
+}
+
+namespace {
+
+// The host's own X error handler, which must hear of no error our requests cause.
+int gHostErrors = 0;
+int CountHostError(Display*, XErrorEvent*) {
+  ++gHostErrors;
+  return 0;
+}
+
+// A window id no client has.
+constexpr unsigned long kStaleWindow = 0x7fffffff;
+
+}  // namespace
+
+// A stale or foreign window id: attached fails cleanly, nothing stays registered, the host's
+// error handler is not called and is still the one installed; a good parent works afterwards.
+TEST_F(EditorInX11, AttachingToAnInvalidParentFailsWithoutAnErrorReachingTheHost) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  rig::Instance inst;
+  vst3::IPlugView* view = inst.controller().createView("editor");
+  ASSERT_NE(view, nullptr);
+  Frame frame(loop);
+  ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(kStaleWindow), "X11EmbedWindowID"),
+            vst3::kResultFalse);
+  EXPECT_TRUE(loop.handlers.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  EXPECT_EQ(view->removed(), vst3::kResultFalse);  // never attached
+  EXPECT_EQ(gHostErrors, 0);
+  EXPECT_EQ(XSetErrorHandler(CountHostError), &CountHostError);
+
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}),
+            0);
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  EXPECT_EQ(gHostErrors, 0);
+  XSetErrorHandler(before);
+}
+
+// A host that destroys its window before removed(), as hosts do when a session closes: the run
+// loop keeps calling the view meanwhile, removed() releases everything, and the host's error
+// handler hears nothing of the requests on the vanished windows.
+TEST_F(EditorInX11, AParentDestroyedBeforeRemovedIsClosedQuietly) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  Frame frame(loop);
+  vst3::IPlugView* view = AttachedView(inst, frame);
+  ASSERT_NE(view, nullptr);
+  // The value entry open: the editor holds the keyboard focus it must give back on close.
+  Click(322, 75);
+
+  XDestroyWindow(d, host);
+  XSync(d, False);
+  // The fixture's window for TearDown.
+  host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XSync(d, False);
+
+  // The host's run loop runs on for a while, a parameter changes (a redraw is due), the host
+  // hands over a key and changes the content scale, all with the window gone.
+  ASSERT_EQ(inst.controller().setParamNormalized(ParamAttackCh1, 0.9), vst3::kResultOk);
+  loop.RunFor(300);
+  view->onKeyDown('5', 0, 0);
+  vst3::IPlugViewContentScaleSupport* scale = nullptr;
+  ASSERT_EQ(view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(),
+                                 reinterpret_cast<void**>(&scale)),
+            vst3::kResultOk);
+  EXPECT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  scale->release();
+  loop.RunFor(100);
+
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_TRUE(loop.handlers.empty());
+  EXPECT_TRUE(loop.timers.empty());
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+  EXPECT_EQ(gHostErrors, 0);
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
+}
+
+// The trap itself: errors of its own connection stay in it, those of any other connection (the
+// host's) still reach the host's handler, and the handler found is the one put back.
+TEST_F(EditorInX11, AnErrorTrapKeepsItsConnectionsErrorsAndPassesOnTheHosts) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  Display* own = XOpenDisplay(xvfb.Name().c_str());
+  ASSERT_NE(own, nullptr);
+  {
+    X11ErrorTrap trap(own);
+    XMapWindow(own, kStaleWindow);
+    EXPECT_TRUE(trap.SyncFailed());
+    EXPECT_EQ(trap.Errors(), 1);
+    EXPECT_EQ(trap.LastErrorCode(), BadWindow);
+    {
+      X11ErrorTrap inner(own);  // nested: the inner one takes the errors
+      XUnmapWindow(own, kStaleWindow);
+      EXPECT_TRUE(inner.SyncFailed());
+    }
+    EXPECT_EQ(trap.Errors(), 1);
+    XMapWindow(d, kStaleWindow);  // the host's connection
+    XSync(d, False);
+    EXPECT_EQ(gHostErrors, 1);
+    trap.Clear();
+    XMapWindow(own, kStaleWindow);  // answered only by the destructor's sync
+  }
+  EXPECT_EQ(gHostErrors, 1);
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
+  XCloseDisplay(own);
+}
+
+namespace {
+
+vst3::IPlugViewContentScaleSupport* ScaleOf(vst3::IPlugView* view) {
+  void* scale = nullptr;
+  if (view->queryInterface(vst3::IPlugViewContentScaleSupport::iid.tuid(), &scale) !=
+      vst3::kResultOk)
+    return nullptr;
+  return static_cast<vst3::IPlugViewContentScaleSupport*>(scale);
+}
+
+std::pair<int, int> SizeOf(vst3::IPlugView* view) {
+  vst3::ViewRect size{};
+  view->getSize(&size);
+  return {size.width(), size.height()};
+}
+
+}  // namespace
+
+// A second view, made while the first is open at the host's scale 2, leaves the first as it is:
+// its size, its window, what it shows and where it takes clicks. The second starts at the scale
+// the surface is shown at and says so; a scale of its own applies to it alone.
+TEST_F(EditorInX11, ASecondViewLeavesTheOpenViewsScaleAlone) {
+  unsetenv("GDK_SCALE");
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  vst3::IPlugView* first = inst.controller().createView("editor");
+  ASSERT_NE(first, nullptr);
+  vst3::IPlugViewContentScaleSupport* firstScale = ScaleOf(first);
+  ASSERT_NE(firstScale, nullptr);
+  ASSERT_EQ(firstScale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  Frame frame(loop);
+  ASSERT_EQ(first->setFrame(&frame), vst3::kResultOk);
+  ASSERT_EQ(first->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+
+  vst3::IPlugView* second = inst.controller().createView("editor");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  EXPECT_EQ(SizeOf(second), std::make_pair(1290, 400));  // shares the shown scale
+  loop.RunFor(200);
+  EXPECT_TRUE(frame.resized.empty());
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, 1290, 400), Offscreen({}, 2.0),
+                                   Rect{0, 0, 1290, 400}),
+            0);
+  // The middle/side switch is at (25, 36) to (78, 68) in editor pixels: twice that on screen.
+  Click(40, 50);
+  EXPECT_TRUE(handler.Gestures().empty());
+  Click(100, 100);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 0", "perform 0", "end 0"}));
+  loop.RunFor(500);
+
+  // The second view's own scale changes its size only.
+  vst3::IPlugViewContentScaleSupport* secondScale = ScaleOf(second);
+  ASSERT_NE(secondScale, nullptr);
+  EXPECT_EQ(secondScale->setContentScaleFactor(1.0f), vst3::kResultTrue);
+  EXPECT_EQ(SizeOf(second), std::make_pair(645, 200));
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  // Shown beside the first at another scale it cannot be: the one surface has one scale.
+  Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 450, 1300, 410, 0, 0, 0);
+  XMapWindow(d, other);
+  XSync(d, False);
+  Frame secondFrame(loop);
+  ASSERT_EQ(second->setFrame(&secondFrame), vst3::kResultOk);
+  EXPECT_EQ(second->attached(reinterpret_cast<void*>(other), "X11EmbedWindowID"),
+            vst3::kResultFalse);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  // At the same scale it can, and then neither view's scale call may resize the other's window.
+  EXPECT_EQ(secondScale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  ASSERT_EQ(second->attached(reinterpret_cast<void*>(other), "X11EmbedWindowID"), vst3::kResultOk);
+  loop.RunFor(200);
+  EXPECT_EQ(firstScale->setContentScaleFactor(1.5f), vst3::kResultFalse);
+  EXPECT_EQ(secondScale->setContentScaleFactor(1.0f), vst3::kResultFalse);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  EXPECT_EQ(SizeOf(second), std::make_pair(1290, 400));
+  EXPECT_TRUE(frame.resized.empty());
+  EXPECT_TRUE(secondFrame.resized.empty());
+  EXPECT_EQ(second->removed(), vst3::kResultOk);
+  secondScale->release();
+  second->release();
+
+  // Alone again, the first view's scale call works as before.
+  loop.RunFor(100);
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0, 1290, 400),
+                                   Offscreen({{ParamMiddleSide, 1.0}}, 2.0), Rect{0, 0, 1290, 400}),
+            0);
+  EXPECT_EQ(firstScale->setContentScaleFactor(1.5f), vst3::kResultTrue);
+  ASSERT_EQ(frame.resized.size(), 1u);
+  EXPECT_EQ(frame.resized[0].width(), 968);
+  EXPECT_EQ(SizeOf(first), std::make_pair(968, 300));
+  EXPECT_EQ(first->removed(), vst3::kResultOk);
+  firstScale->release();
+  first->release();
+  XDestroyWindow(d, other);
+  inst.controller().setComponentHandler(nullptr);
+}
+
+// Without a window: a view made later does not change the size an earlier one was given.
+TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
+  unsetenv("GDK_SCALE");
+  rig::Instance inst;
+  vst3::IPlugView* first = inst.controller().createView("editor");
+  ASSERT_NE(first, nullptr);
+  vst3::IPlugViewContentScaleSupport* scale = ScaleOf(first);
+  ASSERT_NE(scale, nullptr);
+  ASSERT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
+  vst3::IPlugView* second = inst.controller().createView("editor");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SizeOf(first), std::make_pair(1290, 400));
+  EXPECT_EQ(SizeOf(second), std::make_pair(645, 200));  // nothing shown: the desktop's scale
+  vst3::ViewRect wanted{0, 0, 1290, 400};
+  EXPECT_EQ(first->onSize(&wanted), vst3::kResultOk);
+  second->release();
+  scale->release();
+  first->release();
+}
+
+// The redraw policy: a drag is shown as soon as its events are handled, without waiting for the
+// host's timer, and drawn once for all the events handled together.
+TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
+  CountedEditor e;
+  RenderCounter* counter = e.counter;
+  X11EditorWindow window(*e.g);
+  ASSERT_TRUE(window.Open(reinterpret_cast<void*>(host)));
+  EXPECT_GE(window.ConnectionFd(), 0);
+  EXPECT_FALSE(window.TicksItself());
+  for (int i = 0; i < 10; ++i) {  // mapped and shown
+    window.Tick();
+    usleep(20000);
+  }
+  const double attack = e.Attack();
+  counter->renders = 0;
+
+  // A press on the attack knob and eight motions up, the button held. Two round trips of the
+  // test's connection: the server has handled the fake input and sent the window's connection
+  // all its events before the window reads any, so they make one batch.
+  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  for (int i = 1; i <= 8; ++i)
+    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
+  XSync(d, False);
+  XSync(d, False);
+  window.ProcessEvents();  // the connection's descriptor was readable; no tick
+  EXPECT_NEAR(e.Attack(), attack + 0.25, 1e-12);
+  EXPECT_EQ(counter->renders, 1);
+  EXPECT_EQ(
+      pixels::CountDifferent(Screenshot(d, host, 0, 0),
+                             Offscreen({{ParamAttackCh1, attack + 0.25}}), Rect{0, 0, 645, 200}),
+      0);
+
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  XSync(d, False);
+  window.ProcessEvents();
+  EXPECT_LE(counter->renders, 2);
+  window.Close();
+  EXPECT_FALSE(window.IsOpen());
+  EXPECT_EQ(window.ConnectionFd(), -1);
 }

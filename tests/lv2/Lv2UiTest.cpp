@@ -318,4 +318,55 @@ TEST_F(Lv2UiInX11, ScaleFactorOptionScalesTheEditor) {
   }
 }
 
+// The host's own X error handler, which must hear of no error the UI's requests cause.
+int gHostErrors = 0;
+int CountHostError(Display*, XErrorEvent*) {
+  ++gHostErrors;
+  return 0;
+}
+
+// A stale or foreign window id as ui:parent: instantiate answers NULL, and the host's error
+// handler is neither called nor replaced.
+TEST_F(Lv2UiInX11, AnInvalidParentWindowGivesNoInstanceAndNoErrorReachesTheHost) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  resize = {&side, HostSide::Resize};
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(0x7fffffffUL)};
+  const LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+  const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+  const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &idleFeature, nullptr};
+  EXPECT_EQ(descriptor->instantiate(descriptor, lv2host::kPluginUri.c_str(), "", HostSide::Write,
+                                    &side, &widget, features),
+            nullptr);
+  EXPECT_EQ(side.width, 0);  // no size announced for a UI that is not there
+  EXPECT_EQ(gHostErrors, 0);
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
+}
+
+// A host that destroys its window before cleanup: idle goes on working, cleanup releases the
+// UI, and the host's error handler hears nothing of the requests on the vanished windows.
+TEST_F(Lv2UiInX11, AParentDestroyedBeforeCleanupIsClosedQuietly) {
+  gHostErrors = 0;
+  const XErrorHandler before = XSetErrorHandler(CountHostError);
+  Instantiate();
+  RunFor(200);
+  // The value entry open, so that closing has the keyboard focus to give back.
+  XTestFakeMotionEvent(d, DefaultScreen(d), 322, 75, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  RunFor(200);
+
+  XDestroyWindow(d, host);
+  XSync(d, False);
+  host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);  // for TearDown
+  XSync(d, False);
+  PortEvent(lv2host::PortForParam(ParamAttackCh1), 50.0f);  // a redraw is due
+  RunFor(300);
+  descriptor->cleanup(handle);
+  handle = nullptr;
+  EXPECT_EQ(gHostErrors, 0);
+  EXPECT_EQ(XSetErrorHandler(before), &CountHostError);
+}
+
 }  // namespace

@@ -71,6 +71,7 @@ ortel_embed_resources(editor_test_resources
   191 PNG ${src}/editor/data/NotPng.png)
 add_executable(editor_surface_tests
   ${src}/editor/DrawingTest.cpp
+  ${src}/editor/EditorInputTest.cpp
   ${src}/editor/InputTest.cpp
   ${src}/editor/ResourcesTest.cpp
   ${src}/editor/ThreadsTest.cpp
@@ -107,7 +108,7 @@ ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
 find_program(ORTEL_XVFB_RUN xvfb-run REQUIRED)
 add_executable(ortel-editor-window-test ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp
                ${src}/host/Vst3Rig.cpp)
-target_link_libraries(ortel-editor-window-test PRIVATE ortel_plugin ortel_vst3_client user32 gdi32
+target_link_libraries(ortel-editor-window-test PRIVATE ortel_plugin ortel_editor_window ortel_vst3_client user32 gdi32
                       GTest::gtest_main)
 target_compile_definitions(ortel-editor-window-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
 add_dependencies(ortel-editor-window-test OrtelStereoCompressor)

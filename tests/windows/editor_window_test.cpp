@@ -12,8 +12,10 @@
 
 #include "framework/graphics/Canvas.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/Win32EditorWindow.h"
 #include "host/vst3/abi/view.h"
 #include "plugin/OrtelStereoCompressor.h"
+#include "tests/editor/CountedEditor.h"
 #include "tests/editor/OffscreenEditor.h"
 #include "tests/host/Vst3Rig.h"
 
@@ -254,6 +256,46 @@ TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
   EXPECT_FALSE(IsWindow(editor));
   view->release();
   inst.controller().setComponentHandler(nullptr);
+}
+
+// The redraw policy, as on X11: a drag is shown once the messages queued are handled, without
+// waiting for the window's timer, and drawn once for all of them, not once a message.
+TEST_F(EditorInWin32, ADragIsShownAtOnceAndDrawnOncePerBatchOfMessages) {
+  CountedEditor e;
+  RenderCounter* counter = e.counter;
+  Win32EditorWindow window(*e.g);
+  ASSERT_TRUE(window.Open(host));
+  EXPECT_EQ(window.ConnectionFd(), -1);
+  EXPECT_TRUE(window.TicksItself());
+  editor = static_cast<HWND>(window.NativeWindow());
+  ASSERT_NE(editor, nullptr);
+  Pump(200);
+  const double attack = e.Attack();
+  counter->renders = 0;
+
+  // A press on the attack knob and eight motions up, all queued before any is handled, as a
+  // fast drag arrives; then the queue handled as a host's loop does, up to the paint that
+  // follows once it is empty (a timer message could only come after that paint).
+  PostMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(184, 68));
+  for (int i = 1; i <= 8; ++i)
+    PostMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(184, 68 - 8 * i));
+  MSG msg;
+  bool painted = false;
+  while (!painted && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    painted = msg.message == WM_PAINT && msg.hwnd == editor;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  EXPECT_TRUE(painted);
+  EXPECT_NEAR(e.Attack(), attack + 0.25, 1e-12);
+  EXPECT_EQ(counter->renders, 1);
+  EXPECT_EQ(CountDifferent(Screenshot(editor), Offscreen({{ParamAttackCh1, attack + 0.25}})), 0);
+
+  PostMessageW(editor, WM_LBUTTONUP, 0, MAKELPARAM(184, 4));
+  Pump(50);
+  window.Close();
+  EXPECT_FALSE(IsWindow(editor));
+  editor = nullptr;
 }
 
 }  // namespace
