@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/EditorLayout.h"
 #include "plugin/PluginConfig.h"
 
 #include "dsp/TargetClones.h"
@@ -23,8 +24,8 @@ IPlugConfig MakeConfig() {
                      PluginConfig::kVendorVersion,
                      PluginConfig::kUniqueCode,
                      PluginConfig::kManufacturerCode,
-                     PluginConfig::kEditorWidth,
-                     PluginConfig::kEditorHeight};
+                     EditorLayout::kWidth,
+                     EditorLayout::kHeight};
 }
 
 // Per-sample weight of the previous output of a one-pole smoother with time constant t ms.

@@ -63,10 +63,7 @@ target_link_libraries(plugin_allocation_tests PRIVATE ortel_plugin GTest::gtest_
 ortel_wine_test(Windows.PluginAllocationSuite plugin_allocation_tests)
 
 ortel_embed_resources(editor_test_resources
-  101 PNG ${PROJECT_SOURCE_DIR}/resources/img/Background.png
-  102 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02uni43.png
-  103 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02bi43.png
-  104 PNG ${PROJECT_SOURCE_DIR}/resources/img/Switch.png
+  ${ORTEL_EDITOR_BITMAPS}
   190 PNG ${src}/editor/data/Truncated.png
   191 PNG ${src}/editor/data/NotPng.png)
 add_executable(editor_surface_tests
