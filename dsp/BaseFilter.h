@@ -19,7 +19,6 @@ public:
   virtual ~BaseFilter();
   virtual void set_input_port_count(int32_t nb_ports);
   virtual void set_output_port_count(int32_t nb_ports);
-  virtual int32_t get_sample_type() const = 0;
 
 protected:
   virtual void process_impl(int64_t size) = 0;
@@ -70,9 +69,9 @@ protected:
 
   bool needs_processing = true;
   uint64_t mark_pass = 0;
-  // get_sample_type() of a typed filter, cached at construction for the per-block checks;
-  // -1 where the virtual call has to answer.
-  int32_t sample_type_cache = -1;
+  // Whether the output arrays hold samples a connected filter can read: set by TypedBaseFilter;
+  // the driver's added ports (it has none of its own) hold none.
+  bool holds_samples = false;
   int32_t input_port_count;
   int32_t output_port_count;
   int32_t input_sampling_rate = 0;

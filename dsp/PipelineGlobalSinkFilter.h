@@ -13,7 +13,6 @@ class PipelineGlobalSinkFilter : public BaseFilter {
 public:
   PipelineGlobalSinkFilter();
   ~PipelineGlobalSinkFilter() override;
-  int32_t get_sample_type() const override;
 
   /// Registers a filter to pull; a filter already registered is not added again.
   void add_filter(BaseFilter* filter);

@@ -22,7 +22,6 @@ public:
   ~TypedBaseFilter() override;
   void set_input_port_count(int32_t nb_ports) override;
   void set_output_port_count(int32_t nb_ports) override;
-  int32_t get_sample_type() const override;
 
 protected:
   void process_impl(int64_t size) override;

@@ -99,7 +99,7 @@ void OrtelStereoCompressor::SetChannel2Grayed(bool grayed) {
 void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
   ScopedLock lock(*this);
   const auto on = [this](int idx) { return GetParamValue(idx) >= 0.5; };
-  const auto P = [this](int idx) { return GetParamValue(idx); };
+  const auto value = [this](int idx) { return GetParamValue(idx); };
   const double r = GetSampleRate();
 
   switch (paramIdx) {
@@ -114,7 +114,8 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
     // Channel 2 takes channel 1's make-up while linked; only the make-up is re-applied.
     case ParamLinkChannels:
       Rewire({kDetectorCh1, kGainCh2});
-      makeup_ch2.set_volume_db(P(on(ParamLinkChannels) ? ParamMakeupGainCh1 : ParamMakeupGainCh2));
+      makeup_ch2.set_volume_db(
+          value(on(ParamLinkChannels) ? ParamMakeupGainCh1 : ParamMakeupGainCh2));
       SetChannel2Grayed(on(ParamLinkChannels));
       break;
     case ParamEnableCh1:
@@ -127,48 +128,48 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
     // The smoother works on the gain, which falls as the signal rises: the compressor's attack is
     // the smoother's release factor and its release the smoother's attack factor.
     case ParamAttackCh1:
-      gain_smoother_ch1.set_release_factor(TimeToFactor(P(ParamAttackCh1), r));
+      gain_smoother_ch1.set_release_factor(TimeToFactor(value(ParamAttackCh1), r));
       break;
     case ParamReleaseCh1:
-      gain_smoother_ch1.set_attack_factor(TimeToFactor(P(ParamReleaseCh1), r));
+      gain_smoother_ch1.set_attack_factor(TimeToFactor(value(ParamReleaseCh1), r));
       break;
     // Thresholds are powers (the detector squares), hence / 10.
     case ParamThresholdCh1:
-      gain_computer_ch1.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh1) / 10.0));
+      gain_computer_ch1.set_threshold_factor(std::pow(10.0, value(ParamThresholdCh1) / 10.0));
       break;
     case ParamRatioCh1:
-      gain_computer_ch1.set_ratio_factor(P(ParamRatioCh1));
+      gain_computer_ch1.set_ratio_factor(value(ParamRatioCh1));
       break;
     case ParamSoftnessCh1:
-      gain_computer_ch1.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh1)));
+      gain_computer_ch1.set_softness_factor(std::pow(10.0, value(ParamSoftnessCh1)));
       break;
     case ParamMakeupGainCh1:
-      makeup_ch1.set_volume_db(P(ParamMakeupGainCh1));
-      if (on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
+      makeup_ch1.set_volume_db(value(ParamMakeupGainCh1));
+      if (on(ParamLinkChannels)) makeup_ch2.set_volume_db(value(ParamMakeupGainCh1));
       break;
 
     case ParamAttackCh2:
-      gain_smoother_ch2.set_release_factor(TimeToFactor(P(ParamAttackCh2), r));
+      gain_smoother_ch2.set_release_factor(TimeToFactor(value(ParamAttackCh2), r));
       break;
     case ParamReleaseCh2:
-      gain_smoother_ch2.set_attack_factor(TimeToFactor(P(ParamReleaseCh2), r));
+      gain_smoother_ch2.set_attack_factor(TimeToFactor(value(ParamReleaseCh2), r));
       break;
     case ParamThresholdCh2:
-      gain_computer_ch2.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh2) / 10.0));
+      gain_computer_ch2.set_threshold_factor(std::pow(10.0, value(ParamThresholdCh2) / 10.0));
       break;
     case ParamRatioCh2:
-      gain_computer_ch2.set_ratio_factor(P(ParamRatioCh2));
+      gain_computer_ch2.set_ratio_factor(value(ParamRatioCh2));
       break;
     case ParamSoftnessCh2:
-      gain_computer_ch2.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh2)));
+      gain_computer_ch2.set_softness_factor(std::pow(10.0, value(ParamSoftnessCh2)));
       break;
     // While linked channel 2 keeps channel 1's make-up until the link is released.
     case ParamMakeupGainCh2:
-      if (!on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
+      if (!on(ParamLinkChannels)) makeup_ch2.set_volume_db(value(ParamMakeupGainCh2));
       break;
 
     case ParamDryWet:
-      dry_wet_mixer.set_dry_wet(P(ParamDryWet));
+      dry_wet_mixer.set_dry_wet(value(ParamDryWet));
       break;
 
     default:

@@ -88,10 +88,10 @@ protected:
   void Rewire(std::initializer_list<RoutedPort> ports);  // in this order, for the current switches
   void BuildEditor();                                    // OrtelStereoCompressorEditor.cpp
   void SetChannel2Grayed(bool grayed);
-  // The deepest reduction of the block just processed, per channel after the routing.
   // One block through the graph into the host's arrays (double, or float narrowed by the sinks).
   template <class Sample>
   void RunGraph(double** inputs, Sample** outputs, int nFrames);
+  // The deepest reduction of the block just processed, per channel after the routing.
   void PublishGainReduction(int64_t nFrames);
 
   // Declaration order is construction order; destruction runs the other way, driver first.
