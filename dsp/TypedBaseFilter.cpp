@@ -9,8 +9,8 @@
 
 namespace Ortel {
 namespace {
-/// One buffer of size + history zeroed samples. A byte count that cannot be represented is
-/// a failed allocation like any other.
+// One buffer of size + history zeroed samples. A byte count that cannot be represented is
+// a failed allocation like any other.
 template <typename T>
 boost::shared_array<T> allocate_buffer(int64_t size, int64_t history) {
   // Unused room after the samples: buffers are allocated one after another and sized for a
@@ -27,8 +27,8 @@ boost::shared_array<T> allocate_buffer(int64_t size, int64_t history) {
   return boost::shared_array<T>(data, boost::checked_array_deleter<T>());
 }
 
-/// Makes room for a block of `size` samples on one port, keeping `history` samples ahead of it.
-/// `previous` is the length of the block last written to the port.
+// Makes room for a block of `size` samples on one port, keeping `history` samples ahead of it.
+// `previous` is the length of the block last written to the port.
 template <typename T>
 T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size,
                 int64_t history, int64_t previous) {
@@ -53,9 +53,9 @@ T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, i
   return array;
 }
 
-/// Grows one port's buffer to `size` samples outside a block, moving the history of the
-/// block last written (`previous` samples long, 0 when the history is already in place)
-/// to just before the array.
+// Grows one port's buffer to `size` samples outside a block, moving the history of the
+// block last written (`previous` samples long, 0 when the history is already in place)
+// to just before the array.
 template <typename T>
 void reserve_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size,
                   int64_t history, int64_t previous) {
