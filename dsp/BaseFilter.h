@@ -40,6 +40,9 @@ public:
   int32_t get_output_history() const { return output_history; }
   int32_t get_input_port_count() const { return input_port_count; }
   int32_t get_output_port_count() const { return output_port_count; }
+  // The filter feeding input port `input_port` (null while unconnected), and through
+  // `source_port` which of its output ports.
+  const BaseFilter* get_input_source(int32_t input_port, int32_t* source_port) const;
 
   // Allocates now what blocks of up to `max_size` samples need, so that processing such
   // blocks allocates nothing. Histories are kept; larger blocks still grow the buffers.

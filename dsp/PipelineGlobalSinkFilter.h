@@ -16,6 +16,7 @@ public:
 
   // Registers a filter to pull; a filter already registered is not added again.
   void add_filter(BaseFilter* filter);
+  const std::vector<BaseFilter*>& get_filters() const { return registered_filters; }
 
 protected:
   void process_impl(int64_t size) override;

@@ -181,16 +181,11 @@ void OrtelStereoCompressor::OnReset() {
   ScopedLock lock(*this);
   const double r = GetSampleRate();
   const int32_t ri = WholeRate(r);
-  Ortel::BaseFilter* const filters[] = {
-      &input_left, &input_right,       &output_left,       &output_right,
-      &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume,
-      &power_sum,  &power_ch1,         &gain_smoother_ch1, &gain_computer_ch1,
-      &makeup_ch1, &power_ch2,         &gain_smoother_ch2, &gain_computer_ch2,
-      &makeup_ch2, &apply_gain,        &dry_wet_mixer,     &pipeline};
+  const std::array<NamedFilter, 20> filters = Filters();
   // Every buffer is sized here for the longest piece the framework hands over, so that no
   // block allocates; at the same rate the histories are kept while the buffers grow.
   const auto reserve = [&] {
-    for (Ortel::BaseFilter* filter : filters) filter->reserve_block_size(GetPieceFrames());
+    for (const NamedFilter& f : filters) f.filter->reserve_block_size(GetPieceFrames());
   };
   // Already at this rate: keep every history and factor as it is.
   if (ri == pipeline.get_input_sampling_rate()) {
@@ -198,9 +193,9 @@ void OrtelStereoCompressor::OnReset() {
     return;
   }
 
-  for (Ortel::BaseFilter* filter : filters) {
-    filter->set_input_sampling_rate(ri);
-    filter->set_output_sampling_rate(ri);
+  for (const NamedFilter& f : filters) {
+    f.filter->set_input_sampling_rate(ri);
+    f.filter->set_output_sampling_rate(ri);
   }
   reserve();
   // A compressor at rest applies no reduction: the smoothed gain starts at unity.

@@ -1,6 +1,5 @@
 // Draws the editor's bitmaps into the given folder (resources/img in the source tree).
 #include <string>
-#include <vector>
 
 #include "Drawings.h"
 #include "PngWriter.h"
@@ -22,14 +21,7 @@ const toolcli::Tool kTool = {
 
 int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
-    std::vector<std::string> folders;
-    while (args.Next()) {
-      if (args.IsOption()) args.Unknown();
-      folders.emplace_back(args.Current());
-    }
-    if (folders.size() != 1)
-      throw toolcli::UsageError(folders.empty() ? "no FOLDER given" : "one FOLDER only");
-    const std::string& dir = folders[0];
+    const std::string dir = toolcli::OnlyOperand(args, "FOLDER");
     using namespace make_images;
     // The 1x bitmaps, then the same drawings at twice the size for high-density screens.
     for (int scale : {1, 2}) {
