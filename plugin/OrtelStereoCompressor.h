@@ -51,9 +51,9 @@ public:
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
 
-  // The graph as Graphviz dot, read from the filters' own connections: every filter, every fixed
-  // connection, and each rewired port's sources labelled with the switch settings that select
-  // them (docs/graph.svg is drawn from it). Changes nothing; not on the audio thread.
+  // The graph as Graphviz dot: every filter, every fixed connection as the filters hold it, and
+  // each rewired port's sources from the routing table, labelled with the switch settings that
+  // select them (docs/graph.svg is drawn from it). Changes nothing; not on the audio thread.
   std::string GraphDot();
 
 protected:

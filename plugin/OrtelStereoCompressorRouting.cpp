@@ -168,19 +168,18 @@ std::string OrtelStereoCompressor::GraphDot() {
   // The rewired ports: each source with the routings that select it.
   std::set<std::pair<const Ortel::BaseFilter*, int32_t>> routed;
   for (int port = 0; port < kRoutedPortCount; ++port) {
-    std::map<std::pair<const Ortel::BaseFilter*, int32_t>, uint32_t> sources;
+    std::map<std::pair<std::string, int32_t>, uint32_t> sources;  // in name order
     Port input{};
     for (uint32_t k = 0; k < 16; ++k) {
       const Connection c = Route(static_cast<RoutedPort>(port),
                                  Routing{(k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0});
       input = c.input;
-      sources[{c.source.filter, c.source.index}] |= 1u << k;
+      sources[{name(c.source.filter), c.source.index}] |= 1u << k;
     }
     routed.insert({input.filter, input.index});
     for (const auto& [source, routings] : sources)
-      dot << "  " << name(source.first) << " -> " << name(input.filter) << " [label=\""
-          << source.second << "→" << input.index << ": " << Condition(routings)
-          << "\", style=dashed];\n";
+      dot << "  " << source.first << " -> " << name(input.filter) << " [label=\"" << source.second
+          << "→" << input.index << ": " << Condition(routings) << "\", style=dashed];\n";
   }
   // Every other connection, as the filters hold it.
   for (const NamedFilter& f : filters)
