@@ -5,7 +5,7 @@
 #include <cstdint>
 
 namespace Ortel {
-/// Per channel c, multiplies the gain on input 2c by the signal on input 2c+1 into output c.
+// Per channel c, multiplies the gain on input 2c by the signal on input 2c+1 into output c.
 class ApplyGainFilter : public TypedBaseFilter<double> {
 public:
   explicit ApplyGainFilter(int32_t nb_channels);

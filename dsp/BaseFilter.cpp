@@ -85,6 +85,12 @@ void BaseFilter::set_input_port(int32_t input_port, BaseFilter* source, int32_t 
   }
 }
 
+const BaseFilter* BaseFilter::get_input_source(int32_t input_port, int32_t* source_port) const {
+  const Connection& c = connections.at(static_cast<std::size_t>(input_port));
+  *source_port = c.source_port;
+  return c.source;
+}
+
 void BaseFilter::set_input_sampling_rate(int32_t rate) {
   input_sampling_rate = rate;
   if (output_sampling_rate == 0) {

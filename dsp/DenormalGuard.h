@@ -6,13 +6,13 @@
 #endif
 
 namespace Ortel {
-/// Turns on flush-to-zero and denormals-are-zero for the current thread while in scope and
-/// puts the two flags back as they were on exit; the rest of the control/status register
-/// (rounding, exception masks, sticky flags) is left as the scope leaves it.
-///
-/// The recursive filters decay into subnormal numbers after the signal stops, and subnormal
-/// arithmetic is many times slower. The library never changes the mode itself: whoever runs
-/// the audio callback puts one of these around it. On targets without MXCSR it does nothing.
+// Turns on flush-to-zero and denormals-are-zero for the current thread while in scope and
+// puts the two flags back as they were on exit; the rest of the control/status register
+// (rounding, exception masks, sticky flags) is left as the scope leaves it.
+//
+// The recursive filters decay into subnormal numbers after the signal stops, and subnormal
+// arithmetic is many times slower. The library never changes the mode itself: whoever runs
+// the audio callback puts one of these around it. On targets without MXCSR it does nothing.
 class DenormalGuard {
 public:
 #ifdef ORTEL_DENORMAL_GUARD_MXCSR

@@ -8,10 +8,6 @@ PipelineGlobalSinkFilter::PipelineGlobalSinkFilter() : BaseFilter(0, 0) {}
 
 PipelineGlobalSinkFilter::~PipelineGlobalSinkFilter() = default;
 
-int32_t PipelineGlobalSinkFilter::get_sample_type() const {
-  return 0;
-}
-
 void PipelineGlobalSinkFilter::add_filter(BaseFilter* filter) {
   // A null filter could only crash the next block.
   if (filter == nullptr) {

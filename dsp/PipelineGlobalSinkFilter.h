@@ -6,17 +6,17 @@
 #include <vector>
 
 namespace Ortel {
-/// The driver of a graph: it has no ports and, per block, pulls its registered filters
-/// (normally the sinks) in registration order. Every filter is marked before any is pulled,
-/// so a filter shared by two sinks is computed once, during the first sink's pull.
+// The driver of a graph: it has no ports and, per block, pulls its registered filters
+// (normally the sinks) in registration order. Every filter is marked before any is pulled,
+// so a filter shared by two sinks is computed once, during the first sink's pull.
 class PipelineGlobalSinkFilter : public BaseFilter {
 public:
   PipelineGlobalSinkFilter();
   ~PipelineGlobalSinkFilter() override;
-  int32_t get_sample_type() const override;
 
-  /// Registers a filter to pull; a filter already registered is not added again.
+  // Registers a filter to pull; a filter already registered is not added again.
   void add_filter(BaseFilter* filter);
+  const std::vector<BaseFilter*>& get_filters() const { return registered_filters; }
 
 protected:
   void process_impl(int64_t size) override;

@@ -3,7 +3,7 @@
 #include "dsp/TypedBaseFilter.h"
 
 namespace Ortel {
-/// Adds its two inputs into its one output.
+// Adds its two inputs into its one output.
 class SumFilter : public TypedBaseFilter<double> {
 public:
   SumFilter();

@@ -6,19 +6,11 @@
 #include <cstddef>
 #include <limits>
 #include <new>
-#include <type_traits>
 
 namespace Ortel {
 namespace {
-// Codes 0 to 3 name the integer and single-precision sample types; only double is ever built.
-template <typename T>
-constexpr int32_t sample_type_code() {
-  static_assert(std::is_same_v<T, double>, "only 64-bit floating-point filters are built");
-  return 4;
-}
-
-/// One buffer of size + history zeroed samples. A byte count that cannot be represented is
-/// a failed allocation like any other.
+// One buffer of size + history zeroed samples. A byte count that cannot be represented is
+// a failed allocation like any other.
 template <typename T>
 boost::shared_array<T> allocate_buffer(int64_t size, int64_t history) {
   // Unused room after the samples: buffers are allocated one after another and sized for a
@@ -35,8 +27,8 @@ boost::shared_array<T> allocate_buffer(int64_t size, int64_t history) {
   return boost::shared_array<T>(data, boost::checked_array_deleter<T>());
 }
 
-/// Makes room for a block of `size` samples on one port, keeping `history` samples ahead of it.
-/// `previous` is the length of the block last written to the port.
+// Makes room for a block of `size` samples on one port, keeping `history` samples ahead of it.
+// `previous` is the length of the block last written to the port.
 template <typename T>
 T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size,
                 int64_t history, int64_t previous) {
@@ -61,9 +53,9 @@ T* prepare_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, i
   return array;
 }
 
-/// Grows one port's buffer to `size` samples outside a block, moving the history of the
-/// block last written (`previous` samples long, 0 when the history is already in place)
-/// to just before the array.
+// Grows one port's buffer to `size` samples outside a block, moving the history of the
+// block last written (`previous` samples long, 0 when the history is already in place)
+// to just before the array.
 template <typename T>
 void reserve_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity, int64_t size,
                   int64_t history, int64_t previous) {
@@ -86,7 +78,7 @@ void reserve_port(boost::shared_array<T>& storage, T*& array, int64_t& capacity,
 template <typename DataType_>
 TypedBaseFilter<DataType_>::TypedBaseFilter(int32_t input_port_count, int32_t output_port_count)
     : BaseFilter(input_port_count, output_port_count) {
-  sample_type_cache = sample_type_code<DataType>();
+  holds_samples = true;
   reset_input_buffers();
   reset_output_buffers();
 }
@@ -134,11 +126,6 @@ void TypedBaseFilter<DataType_>::set_output_port_count(int32_t nb_ports) {
 }
 
 template <typename DataType_>
-int32_t TypedBaseFilter<DataType_>::get_sample_type() const {
-  return sample_type_code<DataType>();
-}
-
-template <typename DataType_>
 void TypedBaseFilter<DataType_>::process_impl(int64_t /*size*/) {}
 
 template <typename DataType_>
@@ -149,8 +136,7 @@ void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
   DataType** arrays = input_arrays.data();
   for (int32_t j = 0; j < input_port_count; ++j) {
     const BaseFilter* source = connection[j].source;
-    if (source->sample_type_cache != sample_type_cache ||
-        input_history > source->get_output_history()) [[unlikely]] {
+    if (!source->holds_samples || input_history > source->get_output_history()) [[unlikely]] {
       gather_copies(size);
       return;
     }
@@ -175,10 +161,8 @@ void TypedBaseFilter<DataType_>::gather_copy(int32_t j, int64_t size, int64_t pr
   const auto port = static_cast<std::size_t>(j);
   const BaseFilter* source = connections[port].source;
   const int32_t source_port = connections[port].source_port;
-  const int32_t source_type =
-      source->sample_type_cache >= 0 ? source->sample_type_cache : source->get_sample_type();
 
-  if (input_history <= source->get_output_history() && source_type == get_sample_type()) {
+  if (input_history <= source->get_output_history() && source->holds_samples) {
     input_arrays[port] = static_cast<const TypedBaseFilter*>(source)
                              ->output_arrays[static_cast<std::size_t>(source_port)];
     return;
@@ -191,9 +175,8 @@ void TypedBaseFilter<DataType_>::gather_copy(int32_t j, int64_t size, int64_t pr
       prepare_port(input_storage[port], owned, input_capacities[port], size, history, previous);
   input_arrays[port] = array;
 
-  // Every source that has samples is of this type, so the copy converts nothing; a source of
-  // another code leaves the buffer as it is.
-  if (source_type == get_sample_type()) {
+  // A source without samples leaves the buffer as it is.
+  if (source->holds_samples) {
     const DataType* input = static_cast<const TypedBaseFilter*>(source)
                                 ->output_arrays[static_cast<std::size_t>(source_port)];
     for (int64_t i = 0; i < size; ++i) array[i] = input[i];
@@ -284,14 +267,14 @@ void TypedBaseFilter<DataType_>::reserve_buffers(int64_t max_size) {
   }
   last_output_size = 0;
   update_output_room();
-  // Owned input copies exist only for sources of another type or with too short a history;
+  // Owned input copies exist only for sources without samples or with too short a history;
   // the ones the current wiring needs are sized too.
   for (int32_t j = 0; j < input_port_count; ++j) {
     const auto port = static_cast<std::size_t>(j);
     const BaseFilter* source = connections[port].source;
     const bool owned = input_storage[port] ||
-                       (source != nullptr && (input_history > source->get_output_history() ||
-                                              source->get_sample_type() != get_sample_type()));
+                       (source != nullptr &&
+                        (input_history > source->get_output_history() || !source->holds_samples));
     if (!owned) {
       continue;
     }

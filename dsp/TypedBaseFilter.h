@@ -8,11 +8,11 @@
 #include <vector>
 
 namespace Ortel {
-/// Adds the per-port sample buffers to BaseFilter. Only the double instantiation is built.
-///
-/// Each owned buffer is one allocation of capacity + history samples; the array pointer of a
-/// port points `history` samples past its start, so elements -history .. -1 hold the last
-/// samples of the previous block.
+// Adds the per-port sample buffers to BaseFilter. Only the double instantiation is built.
+//
+// Each owned buffer is one allocation of capacity + history samples; the array pointer of a
+// port points `history` samples past its start, so elements -history .. -1 hold the last
+// samples of the previous block.
 template <typename DataType_>
 class TypedBaseFilter : public BaseFilter {
 public:
@@ -22,7 +22,6 @@ public:
   ~TypedBaseFilter() override;
   void set_input_port_count(int32_t nb_ports) override;
   void set_output_port_count(int32_t nb_ports) override;
-  int32_t get_sample_type() const override;
 
 protected:
   void process_impl(int64_t size) override;
@@ -30,8 +29,8 @@ protected:
   void reserve_outputs(int64_t size) override;
   void reinitialize() override;
   void reserve_buffers(int64_t max_size) override;
-  /// Sets every output port's history (the samples before the next block) to `value`.
-  /// Allocates only for a port that has no buffer yet.
+  // Sets every output port's history (the samples before the next block) to `value`.
+  // Allocates only for a port that has no buffer yet.
   void fill_output_history(DataType value);
 
   std::vector<boost::shared_array<DataType>> input_storage;
@@ -49,7 +48,7 @@ private:
   [[gnu::noinline]] void move_histories(int64_t previous);
   void reset_input_buffers();
   void reset_output_buffers();
-  /// Recomputes output_room; called by every function here that changes an output buffer.
+  // Recomputes output_room; called by every function here that changes an output buffer.
   void update_output_room();
 
   // Length of the previous block, needed to find the samples that become the next block's

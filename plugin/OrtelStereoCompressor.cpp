@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plugin/EditorLayout.h"
 #include "plugin/PluginConfig.h"
 
 #include "dsp/TargetClones.h"
@@ -23,8 +24,8 @@ IPlugConfig MakeConfig() {
                      PluginConfig::kVendorVersion,
                      PluginConfig::kUniqueCode,
                      PluginConfig::kManufacturerCode,
-                     PluginConfig::kEditorWidth,
-                     PluginConfig::kEditorHeight};
+                     EditorLayout::kWidth,
+                     EditorLayout::kHeight};
 }
 
 // Per-sample weight of the previous output of a one-pole smoother with time constant t ms.
@@ -98,7 +99,7 @@ void OrtelStereoCompressor::SetChannel2Grayed(bool grayed) {
 void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
   ScopedLock lock(*this);
   const auto on = [this](int idx) { return GetParamValue(idx) >= 0.5; };
-  const auto P = [this](int idx) { return GetParamValue(idx); };
+  const auto value = [this](int idx) { return GetParamValue(idx); };
   const double r = GetSampleRate();
 
   switch (paramIdx) {
@@ -113,7 +114,8 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
     // Channel 2 takes channel 1's make-up while linked; only the make-up is re-applied.
     case ParamLinkChannels:
       Rewire({kDetectorCh1, kGainCh2});
-      makeup_ch2.set_volume_db(P(on(ParamLinkChannels) ? ParamMakeupGainCh1 : ParamMakeupGainCh2));
+      makeup_ch2.set_volume_db(
+          value(on(ParamLinkChannels) ? ParamMakeupGainCh1 : ParamMakeupGainCh2));
       SetChannel2Grayed(on(ParamLinkChannels));
       break;
     case ParamEnableCh1:
@@ -126,48 +128,48 @@ void OrtelStereoCompressor::OnParameterChange(int paramIdx) {
     // The smoother works on the gain, which falls as the signal rises: the compressor's attack is
     // the smoother's release factor and its release the smoother's attack factor.
     case ParamAttackCh1:
-      gain_smoother_ch1.set_release_factor(TimeToFactor(P(ParamAttackCh1), r));
+      gain_smoother_ch1.set_release_factor(TimeToFactor(value(ParamAttackCh1), r));
       break;
     case ParamReleaseCh1:
-      gain_smoother_ch1.set_attack_factor(TimeToFactor(P(ParamReleaseCh1), r));
+      gain_smoother_ch1.set_attack_factor(TimeToFactor(value(ParamReleaseCh1), r));
       break;
     // Thresholds are powers (the detector squares), hence / 10.
     case ParamThresholdCh1:
-      gain_computer_ch1.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh1) / 10.0));
+      gain_computer_ch1.set_threshold_factor(std::pow(10.0, value(ParamThresholdCh1) / 10.0));
       break;
     case ParamRatioCh1:
-      gain_computer_ch1.set_ratio_factor(P(ParamRatioCh1));
+      gain_computer_ch1.set_ratio_factor(value(ParamRatioCh1));
       break;
     case ParamSoftnessCh1:
-      gain_computer_ch1.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh1)));
+      gain_computer_ch1.set_softness_factor(std::pow(10.0, value(ParamSoftnessCh1)));
       break;
     case ParamMakeupGainCh1:
-      makeup_ch1.set_volume_db(P(ParamMakeupGainCh1));
-      if (on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh1));
+      makeup_ch1.set_volume_db(value(ParamMakeupGainCh1));
+      if (on(ParamLinkChannels)) makeup_ch2.set_volume_db(value(ParamMakeupGainCh1));
       break;
 
     case ParamAttackCh2:
-      gain_smoother_ch2.set_release_factor(TimeToFactor(P(ParamAttackCh2), r));
+      gain_smoother_ch2.set_release_factor(TimeToFactor(value(ParamAttackCh2), r));
       break;
     case ParamReleaseCh2:
-      gain_smoother_ch2.set_attack_factor(TimeToFactor(P(ParamReleaseCh2), r));
+      gain_smoother_ch2.set_attack_factor(TimeToFactor(value(ParamReleaseCh2), r));
       break;
     case ParamThresholdCh2:
-      gain_computer_ch2.set_threshold_factor(std::pow(10.0, P(ParamThresholdCh2) / 10.0));
+      gain_computer_ch2.set_threshold_factor(std::pow(10.0, value(ParamThresholdCh2) / 10.0));
       break;
     case ParamRatioCh2:
-      gain_computer_ch2.set_ratio_factor(P(ParamRatioCh2));
+      gain_computer_ch2.set_ratio_factor(value(ParamRatioCh2));
       break;
     case ParamSoftnessCh2:
-      gain_computer_ch2.set_softness_factor(std::pow(10.0, P(ParamSoftnessCh2)));
+      gain_computer_ch2.set_softness_factor(std::pow(10.0, value(ParamSoftnessCh2)));
       break;
     // While linked channel 2 keeps channel 1's make-up until the link is released.
     case ParamMakeupGainCh2:
-      if (!on(ParamLinkChannels)) makeup_ch2.set_volume_db(P(ParamMakeupGainCh2));
+      if (!on(ParamLinkChannels)) makeup_ch2.set_volume_db(value(ParamMakeupGainCh2));
       break;
 
     case ParamDryWet:
-      dry_wet_mixer.set_dry_wet(P(ParamDryWet));
+      dry_wet_mixer.set_dry_wet(value(ParamDryWet));
       break;
 
     default:
@@ -179,16 +181,11 @@ void OrtelStereoCompressor::OnReset() {
   ScopedLock lock(*this);
   const double r = GetSampleRate();
   const int32_t ri = WholeRate(r);
-  Ortel::BaseFilter* const filters[] = {
-      &input_left, &input_right,       &output_left,       &output_right,
-      &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume,
-      &power_sum,  &power_ch1,         &gain_smoother_ch1, &gain_computer_ch1,
-      &makeup_ch1, &power_ch2,         &gain_smoother_ch2, &gain_computer_ch2,
-      &makeup_ch2, &apply_gain,        &dry_wet_mixer,     &pipeline};
+  const std::array<NamedFilter, 20> filters = Filters();
   // Every buffer is sized here for the longest piece the framework hands over, so that no
   // block allocates; at the same rate the histories are kept while the buffers grow.
   const auto reserve = [&] {
-    for (Ortel::BaseFilter* filter : filters) filter->reserve_block_size(GetPieceFrames());
+    for (const NamedFilter& f : filters) f.filter->reserve_block_size(GetPieceFrames());
   };
   // Already at this rate: keep every history and factor as it is.
   if (ri == pipeline.get_input_sampling_rate()) {
@@ -196,9 +193,9 @@ void OrtelStereoCompressor::OnReset() {
     return;
   }
 
-  for (Ortel::BaseFilter* filter : filters) {
-    filter->set_input_sampling_rate(ri);
-    filter->set_output_sampling_rate(ri);
+  for (const NamedFilter& f : filters) {
+    f.filter->set_input_sampling_rate(ri);
+    f.filter->set_output_sampling_rate(ri);
   }
   reserve();
   // A compressor at rest applies no reduction: the smoothed gain starts at unity.

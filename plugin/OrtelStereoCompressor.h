@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "dsp/ApplyGainFilter.h"
 #include "dsp/AttackReleaseFilter.h"
@@ -50,6 +51,11 @@ public:
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
 
+  // The graph as Graphviz dot: every filter, every fixed connection as the filters hold it, and
+  // each rewired port's sources from the routing table, labelled with the switch settings that
+  // select them (docs/graph.svg is drawn from it). Changes nothing; not on the audio thread.
+  std::string GraphDot();
+
 protected:
   // The input ports the four switches rewire; OrtelStereoCompressorRouting.cpp has the table of
   // their sources in every routing.
@@ -65,6 +71,7 @@ protected:
     kDetectorCh1,  // gain_computer_ch1.0
     kGainCh2,      // apply_gain.2: channel 2's gain
   };
+  static constexpr int kRoutedPortCount = kGainCh2 + 1;
   struct Port {
     Ortel::BaseFilter* filter;
     int32_t index;
@@ -81,17 +88,23 @@ protected:
   };
 
   void DefineParameters();
-  void ConnectGraph();  // OrtelStereoCompressorRouting.cpp, as the four below
+  struct NamedFilter {
+    Ortel::BaseFilter* filter;
+    const char* name;
+  };
+  // Every filter of the graph, the driver last, in the order OnReset sets them up.
+  std::array<NamedFilter, 20> Filters();
+  void ConnectGraph();  // OrtelStereoCompressorRouting.cpp, as the five below
   Routing CurrentRouting() const;
   Connection Route(RoutedPort port, const Routing& routing);
   static void Connect(const Connection& connection);
   void Rewire(std::initializer_list<RoutedPort> ports);  // in this order, for the current switches
   void BuildEditor();                                    // OrtelStereoCompressorEditor.cpp
   void SetChannel2Grayed(bool grayed);
-  // The deepest reduction of the block just processed, per channel after the routing.
   // One block through the graph into the host's arrays (double, or float narrowed by the sinks).
   template <class Sample>
   void RunGraph(double** inputs, Sample** outputs, int nFrames);
+  // The deepest reduction of the block just processed, per channel after the routing.
   void PublishGainReduction(int64_t nFrames);
 
   // Declaration order is construction order; destruction runs the other way, driver first.

@@ -1,23 +1,16 @@
-// The editor half of the constructor: a fixed 645 x 200 surface of bitmap knobs and switches.
+// The editor half of the constructor: a fixed-size surface of bitmap knobs and switches, placed
+// as plugin/EditorLayout.h says.
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IKnobMultiControl.h"
 #include "framework/graphics/ISwitchControl.h"
+#include "plugin/EditorLayout.h"
 #include "plugin/GainReductionMeter.h"
 #include "plugin/IKnobMultiControlText.h"
 #include "plugin/OrtelStereoCompressor.h"
-#include "plugin/PluginConfig.h"
 
 namespace {
-
-// Module resources, type "PNG".
-constexpr int kBackgroundId = 101;
-constexpr int kKnobUnipolarId = 102;
-constexpr int kKnobBipolarId = 103;
-constexpr int kSwitchId = 104;
-constexpr int kKnobFrames = 43;
-constexpr int kSwitchFrames = 2;
 
 TextStyle ValueTextStyle() {
   TextStyle style;
@@ -36,44 +29,41 @@ TextStyle ValueTextStyle() {
 }  // namespace
 
 void OrtelStereoCompressor::BuildEditor() {
-  std::unique_ptr<IGraphics> editor =
-      CreateEditor(*this, PluginConfig::kEditorWidth, PluginConfig::kEditorHeight);
-  editor->SetBackground(kBackgroundId, "resources/img/Background.png");
-  const FramedBitmap knob =
-      editor->LoadFramedBitmap(kKnobUnipolarId, "resources/img/KNB02uni43.png", kKnobFrames);
-  const FramedBitmap bipolar =
-      editor->LoadFramedBitmap(kKnobBipolarId, "resources/img/KNB02bi43.png", kKnobFrames);
-  const FramedBitmap toggle =
-      editor->LoadFramedBitmap(kSwitchId, "resources/img/Switch.png", kSwitchFrames);
+  using namespace EditorLayout;
+  std::unique_ptr<IGraphics> editor = CreateEditor(*this, kWidth, kHeight);
+  editor->SetBackground(kBackground.id, kBackground.file);
+  const auto load = [&](const Bitmap& b) {
+    return editor->LoadFramedBitmap(b.id, b.file, b.frames);
+  };
+  const FramedBitmap knob = load(kKnobUnipolar);
+  const FramedBitmap bipolar = load(kKnobBipolar);
+  const FramedBitmap toggle = load(kSwitch);
   const TextStyle style = ValueTextStyle();
 
-  // A knob with its value and unit under it, the unit as the parameter table gives it.
-  const auto valueKnob = [&](int left, int top, int param) {
-    return editor->AddControl(new IKnobMultiControlText(this, Rect{left, top, left + 43, top + 64},
-                                                        param, knob, style,
-                                                        kParameterTable[param].editorUnit));
-  };
+  // Each channel's row of knobs, the value and unit under those the parameter table gives a unit.
+  const int rows[2][6] = {{ParamAttackCh1, ParamReleaseCh1, ParamThresholdCh1, ParamRatioCh1,
+                           ParamSoftnessCh1, ParamMakeupGainCh1},
+                          {ParamAttackCh2, ParamReleaseCh2, ParamThresholdCh2, ParamRatioCh2,
+                           ParamSoftnessCh2, ParamMakeupGainCh2}};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 6; ++column) {
+      const int param = rows[row][column], left = kKnobLefts[column], top = kKnobTops[row];
+      const char* unit = kParameterTable[param].editorUnit;
+      IControl* control =
+          unit ? editor->AddControl(new IKnobMultiControlText(
+                     this, Rect{left, top, left + kKnobSize, top + 64}, param, knob, style, unit))
+               : editor->AddControl(new IKnobMultiControl(this, left, top, param, knob));
+      if (row == 1) channel2_controls[column] = control;
+    }
 
-  valueKnob(163, 26, ParamAttackCh1);
-  valueKnob(232, 26, ParamReleaseCh1);
-  valueKnob(301, 26, ParamThresholdCh1);
-  valueKnob(370, 26, ParamRatioCh1);
-  editor->AddControl(new IKnobMultiControl(this, 439, 26, ParamSoftnessCh1, knob));
-  valueKnob(508, 26, ParamMakeupGainCh1);
-
-  channel2_controls[0] = valueKnob(163, 111, ParamAttackCh2);
-  channel2_controls[1] = valueKnob(232, 111, ParamReleaseCh2);
-  channel2_controls[2] = valueKnob(301, 111, ParamThresholdCh2);
-  channel2_controls[3] = valueKnob(370, 111, ParamRatioCh2);
-  channel2_controls[4] =
-      editor->AddControl(new IKnobMultiControl(this, 439, 111, ParamSoftnessCh2, knob));
-  channel2_controls[5] = valueKnob(508, 111, ParamMakeupGainCh2);
-
-  editor->AddControl(new IKnobMultiControl(this, 577, 68, ParamDryWet, bipolar));
-  editor->AddControl(new ISwitchControl(this, 25, 36, ParamMiddleSide, toggle));
-  editor->AddControl(new ISwitchControl(this, 25, 121, ParamLinkChannels, toggle));
-  editor->AddControl(new ISwitchControl(this, 94, 36, ParamEnableCh1, toggle));
-  editor->AddControl(new ISwitchControl(this, 94, 121, ParamEnableCh2, toggle));
+  editor->AddControl(new IKnobMultiControl(this, kDryWetLeft, kDryWetTop, ParamDryWet, bipolar));
+  // Column by column, top to bottom.
+  const int switches[2][2] = {{ParamMiddleSide, ParamLinkChannels},
+                              {ParamEnableCh1, ParamEnableCh2}};
+  for (int column = 0; column < 2; ++column)
+    for (int row = 0; row < 2; ++row)
+      editor->AddControl(new ISwitchControl(this, kSwitchLefts[column], kSwitchTops[row],
+                                            switches[column][row], toggle));
   editor->AddControl(new GainReductionMeter(this));
 
   AttachEditor(*this, std::move(editor));

@@ -1,6 +1,12 @@
 // The routing: which output feeds each input port the four switches rewire, in every routing,
 // and the order in which the constructor and each switch make their connections. The order is
 // part of the design and stays as it is.
+#include <bit>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
 #include "plugin/OrtelStereoCompressor.h"
 
 OrtelStereoCompressor::Routing OrtelStereoCompressor::CurrentRouting() const {
@@ -90,4 +96,103 @@ void OrtelStereoCompressor::ConnectGraph() {
   fixed({&ms_decoder_volume, 1}, {&ms_decoder, 1});
   fixed({&power_sum, 0}, {&power_ch1, 0});
   fixed({&power_sum, 1}, {&power_ch2, 0});
+}
+
+std::array<OrtelStereoCompressor::NamedFilter, 20> OrtelStereoCompressor::Filters() {
+  return {{{&input_left, "input_left"},
+           {&input_right, "input_right"},
+           {&output_left, "output_left"},
+           {&output_right, "output_right"},
+           {&ms_encoder, "ms_encoder"},
+           {&ms_encoder_volume, "ms_encoder_volume"},
+           {&ms_decoder, "ms_decoder"},
+           {&ms_decoder_volume, "ms_decoder_volume"},
+           {&power_sum, "power_sum"},
+           {&power_ch1, "power_ch1"},
+           {&gain_smoother_ch1, "gain_smoother_ch1"},
+           {&gain_computer_ch1, "gain_computer_ch1"},
+           {&makeup_ch1, "makeup_ch1"},
+           {&power_ch2, "power_ch2"},
+           {&gain_smoother_ch2, "gain_smoother_ch2"},
+           {&gain_computer_ch2, "gain_computer_ch2"},
+           {&makeup_ch2, "makeup_ch2"},
+           {&apply_gain, "apply_gain"},
+           {&dry_wet_mixer, "dry_wet_mixer"},
+           {&pipeline, "pipeline"}}};
+}
+
+namespace {
+
+// The switch settings a set of routings shares, as "M/S, ch 1 on": bit k of `routings` stands
+// for the routing whose switches are the bits of k (middle/side, linked, channel 1 on, channel 2
+// on, lowest first). A set that is no such conjunction is counted instead.
+std::string Condition(uint32_t routings) {
+  static const char* const kOn[4] = {"M/S", "linked", "ch 1 on", "ch 2 on"};
+  static const char* const kOff[4] = {"L/R", "unlinked", "ch 1 off", "ch 2 off"};
+  std::string label;
+  int free = 0;
+  for (int b = 0; b < 4; ++b) {
+    uint32_t withBit = 0;
+    for (uint32_t k = 0; k < 16; ++k)
+      if (k & (1u << b)) withBit |= 1u << k;
+    const char* shared = (routings & ~withBit) == 0  ? kOn[b]
+                         : (routings & withBit) == 0 ? kOff[b]
+                                                     : nullptr;
+    if (!shared) {
+      ++free;
+      continue;
+    }
+    label += (label.empty() ? "" : ", ") + std::string(shared);
+  }
+  if (std::popcount(routings) != 1 << free)
+    return std::to_string(std::popcount(routings)) + " of 16 routings";
+  return label;
+}
+
+}  // namespace
+
+std::string OrtelStereoCompressor::GraphDot() {
+  const std::array<NamedFilter, 20> filters = Filters();
+  const auto name = [&](const Ortel::BaseFilter* filter) {
+    for (const NamedFilter& f : filters)
+      if (f.filter == filter) return std::string(f.name);
+    return std::string("unnamed");
+  };
+  std::ostringstream dot;
+  dot << "digraph OrtelStereoCompressor {\n"
+         "  rankdir=LR;\n"
+         "  node [shape=box, fontname=\"DejaVu Sans\", fontsize=10];\n"
+         "  edge [fontname=\"DejaVu Sans\", fontsize=8];\n";
+  for (const NamedFilter& f : filters) dot << "  " << f.name << ";\n";
+
+  // The rewired ports: each source with the routings that select it.
+  std::set<std::pair<const Ortel::BaseFilter*, int32_t>> routed;
+  for (int port = 0; port < kRoutedPortCount; ++port) {
+    std::map<std::pair<std::string, int32_t>, uint32_t> sources;  // in name order
+    Port input{};
+    for (uint32_t k = 0; k < 16; ++k) {
+      const Connection c = Route(static_cast<RoutedPort>(port),
+                                 Routing{(k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0});
+      input = c.input;
+      sources[{name(c.source.filter), c.source.index}] |= 1u << k;
+    }
+    routed.insert({input.filter, input.index});
+    for (const auto& [source, routings] : sources)
+      dot << "  " << source.first << " -> " << name(input.filter) << " [label=\"" << source.second
+          << "→" << input.index << ": " << Condition(routings) << "\", style=dashed];\n";
+  }
+  // Every other connection, as the filters hold it.
+  for (const NamedFilter& f : filters)
+    for (int32_t j = 0; j < f.filter->get_input_port_count(); ++j) {
+      int32_t sourcePort = -1;
+      const Ortel::BaseFilter* source = f.filter->get_input_source(j, &sourcePort);
+      if (source && !routed.count({f.filter, j}))
+        dot << "  " << name(source) << " -> " << f.name << " [label=\"" << sourcePort << "→" << j
+            << "\"];\n";
+    }
+  // The driver pulls the outputs, and through them everything upstream.
+  for (const Ortel::BaseFilter* pulled : pipeline.get_filters())
+    dot << "  " << name(pulled) << " -> pipeline [style=dotted];\n";
+  dot << "}\n";
+  return dot.str();
 }

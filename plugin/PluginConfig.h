@@ -33,8 +33,6 @@ inline constexpr uint8_t kClassId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4
 inline constexpr const char* kChannelIO = "2-2";
 inline constexpr int kLatency = 0;
 inline constexpr int kPresetCount = 1;
-inline constexpr int kEditorWidth = 645;
-inline constexpr int kEditorHeight = 200;
 
 // VST3 factory and class information.
 inline constexpr const char* kCategory = "Audio Module Class";

@@ -35,7 +35,7 @@ double smoothing_factor(double milliseconds) {
   return std::exp(-1 / (sample_rate * milliseconds / 1000));
 }
 
-/// Typical settings: -20 dB threshold, 4:1, 10 ms detector, 2 ms attack, 100 ms release.
+// Typical settings: -20 dB threshold, 4:1, 10 ms detector, 2 ms attack, 100 ms release.
 struct Settings {
   double threshold = std::pow(10.0, -20.0 / 10);
   double ratio = 4;
@@ -48,7 +48,7 @@ struct Settings {
   double dry_wet = 0.8;
 };
 
-/// previous > x ? released : attacked, without a branch (compilers emit one for the ternary).
+// previous > x ? released : attacked, without a branch (compilers emit one for the ternary).
 inline double select_falling(double previous, double x, double released, double attacked) {
 #if defined(__SSE4_1__)
   const __m128d falling = _mm_cmplt_sd(_mm_set_sd(x), _mm_set_sd(previous));
@@ -69,7 +69,7 @@ struct Stereo {
   std::size_t frames() const { return left.size(); }
 };
 
-/// Program-like material: tones and noise under a slowly moving envelope, different per channel.
+// Program-like material: tones and noise under a slowly moving envelope, different per channel.
 Stereo test_signal(std::size_t frames) {
   Stereo s(frames);
   uint64_t seed = 0x9e3779b97f4a7c15ULL;
@@ -84,8 +84,8 @@ Stereo test_signal(std::size_t frames) {
   return s;
 }
 
-/// The plug-in's default signal path, two independent compressor chains with make-up and a
-/// stereo dry/wet mix, wired and driven as the plug-in does it.
+// The plug-in's default signal path, two independent compressor chains with make-up and a
+// stereo dry/wet mix, wired and driven as the plug-in does it.
 class StereoGraph {
 public:
   explicit StereoGraph(const Settings& s) {
@@ -164,7 +164,7 @@ private:
   Ortel::PipelineGlobalSinkFilter pipeline;
 };
 
-/// The same per-sample arithmetic as the graph, both channels in one loop, state in registers.
+// The same per-sample arithmetic as the graph, both channels in one loop, state in registers.
 class FusedCompressor {
 public:
   explicit FusedCompressor(const Settings& s)
@@ -329,9 +329,9 @@ void BM_SetRatioFactor(benchmark::State& state) {
 }
 BENCHMARK(BM_SetRatioFactor);
 
-/// One second of signal, then digital silence until the detectors have decayed into the
-/// subnormal range (where, with round-to-nearest, they stay for good), then time silence.
-/// Argument 1 runs every block under a DenormalGuard, as the plug-in's process call does.
+// One second of signal, then digital silence until the detectors have decayed into the
+// subnormal range (where, with round-to-nearest, they stay for good), then time silence.
+// Argument 1 runs every block under a DenormalGuard, as the plug-in's process call does.
 void BM_SilenceAfterSignal(benchmark::State& state) {
   const bool guarded = state.range(0) != 0;
   constexpr int64_t block = 512;
@@ -377,10 +377,10 @@ void BM_SilenceAfterSignal(benchmark::State& state) {
 }
 BENCHMARK(BM_SilenceAfterSignal)->ArgName("guard")->Arg(0)->Arg(1);
 
-/// The smoother alone on 512-sample blocks of three gain signals: one whose direction holds
-/// for long runs (a gain curve's output: the smoother branches per run), one that changes
-/// direction at random (it selects per sample instead), and blocks of the two in turn (each
-/// block is computed the way the previous one called for: the worst case of the choice).
+// The smoother alone on 512-sample blocks of three gain signals: one whose direction holds
+// for long runs (a gain curve's output: the smoother branches per run), one that changes
+// direction at random (it selects per sample instead), and blocks of the two in turn (each
+// block is computed the way the previous one called for: the worst case of the choice).
 void BM_SmootherDirection(benchmark::State& state) {
   constexpr int64_t block = 512;
   // Long enough that the branch predictor cannot learn the random part by heart.

@@ -14,9 +14,9 @@ inline const std::string kPluginUri =
     std::string(PluginConfig::kVendorUrl) + "/lv2/" + PluginConfig::kPluginName;
 inline const std::string kUiUri = kPluginUri + "#ui";
 
-inline constexpr const char* kBundleName = "OrtelStereoCompressor.lv2";
-inline constexpr const char* kPluginBinary = "OrtelStereoCompressor.so";
-inline constexpr const char* kUiBinary = "OrtelStereoCompressor_ui.so";
+// The module files, named by the build (host/CMakeLists.txt), which lays the bundle out.
+inline constexpr const char* kPluginBinary = ORTEL_BUNDLE_NAME ".so";
+inline constexpr const char* kUiBinary = ORTEL_BUNDLE_NAME "_ui.so";
 
 // Audio first, then the parameters in table order, then what the host designates or reads.
 inline constexpr uint32_t kPortAudioIn[2] = {0, 1};

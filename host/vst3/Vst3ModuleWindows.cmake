@@ -1,7 +1,6 @@
 # The Windows module: one DLL named as the product's module file, beside it the bundle layout
 # current hosts scan (<name>.vst3/Contents/x86_64-win/<name>.vst3, the inner file named like the
 # bundle), and the class description hosts read without loading the module.
-set(ORTEL_BUNDLE_NAME OrtelStereoCompressor)
 set(ORTEL_BUNDLE_DIR ${CMAKE_BINARY_DIR}/${ORTEL_BUNDLE_NAME}.vst3 CACHE INTERNAL "Built VST3 bundle")
 set(ORTEL_MODULE_FILE_NAME "${ORTEL_BUNDLE_NAME} x64.vst3")
 set(ORTEL_MODULE_FILE ${CMAKE_BINARY_DIR}/${ORTEL_MODULE_FILE_NAME} CACHE INTERNAL "Built Windows module")

@@ -30,8 +30,8 @@ struct Settings {
   double release = std::exp(-1 / (rate * 0.080));
 };
 
-/// Bursts of tones at changing levels, some far above the table's top, some noise and some
-/// digital silence, so that the gain visits the knee, the far end of the table and unity.
+// Bursts of tones at changing levels, some far above the table's top, some noise and some
+// digital silence, so that the gain visits the knee, the far end of the table and unity.
 Signal test_signal(std::size_t length) {
   Signal out(length);
   uint64_t seed = 12345;
@@ -46,7 +46,7 @@ Signal test_signal(std::size_t length) {
   return out;
 }
 
-/// The chain written out as one plain loop, straight from the filters' formulas.
+// The chain written out as one plain loop, straight from the filters' formulas.
 Signal scalar_compressor(const Signal& input, const Settings& s) {
   const double reciprocal = 1 / s.threshold;
   double power = 0;

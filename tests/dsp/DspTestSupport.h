@@ -19,7 +19,7 @@ using Signal = std::vector<double>;
 
 constexpr int32_t test_rate = 48000;
 
-/// What a setter's std::out_of_range says, or "(no exception)".
+// What a setter's std::out_of_range says, or "(no exception)".
 inline std::string out_of_range_message(const std::function<void()>& f) {
   try {
     f();
@@ -29,8 +29,8 @@ inline std::string out_of_range_message(const std::function<void()>& f) {
   return "(no exception)";
 }
 
-/// Wires one filter between a channel-major source and sink and drives it through a
-/// pipeline driver, all at 48 kHz, the way the plug-in drives its graph.
+// Wires one filter between a channel-major source and sink and drives it through a
+// pipeline driver, all at 48 kHz, the way the plug-in drives its graph.
 class Harness {
 public:
   Harness(Ortel::BaseFilter& filter, int32_t inputs, int32_t outputs)
@@ -54,8 +54,8 @@ public:
     }
   }
 
-  /// Streams the input channels (all of one length) through the filter in blocks of the
-  /// given lengths and returns the output channels.
+  // Streams the input channels (all of one length) through the filter in blocks of the
+  // given lengths and returns the output channels.
   std::vector<Signal> run(const std::vector<Signal>& channels,
                           std::initializer_list<int64_t> blocks) {
     return run(channels, std::vector<int64_t>(blocks));
@@ -80,7 +80,7 @@ public:
     return result;
   }
 
-  /// One block over one sample per input channel; returns the output samples.
+  // One block over one sample per input channel; returns the output samples.
   Signal step(std::initializer_list<double> samples) {
     std::vector<Signal> channels;
     for (double sample : samples) {
@@ -102,7 +102,7 @@ public:
   Ortel::PipelineGlobalSinkFilter driver;
 };
 
-/// Mono convenience: feeds one signal through a 1-in/1-out filter.
+// Mono convenience: feeds one signal through a 1-in/1-out filter.
 inline Signal run_mono(Ortel::BaseFilter& filter, const Signal& input,
                        std::initializer_list<int64_t> blocks) {
   Harness harness(filter, 1, 1);

@@ -18,8 +18,8 @@ namespace {
 using OrtelTest::Harness;
 using OrtelTest::Signal;
 
-/// Each filter with its port counts and settings that make every output depend on its inputs
-/// (and, for the recursive ones, on the carried history).
+// Each filter with its port counts and settings that make every output depend on its inputs
+// (and, for the recursive ones, on the carried history).
 template <typename F>
 struct FilterSetup;
 

@@ -31,7 +31,7 @@ public:
   using OutPointerFilter::position;
 };
 
-/// Counts how often it is computed; writes zeros on its outputs.
+// Counts how often it is computed; writes zeros on its outputs.
 class Counter : public Ortel::TypedBaseFilter<double> {
 public:
   explicit Counter(int32_t inputs = 0) : TypedBaseFilter<double>(inputs, 1) {}

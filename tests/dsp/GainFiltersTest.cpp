@@ -20,7 +20,7 @@ using OrtelTest::Signal;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-/// Table entry k of the curve, straight from the formula.
+// Table entry k of the curve, straight from the formula.
 double curve(int64_t k, double ratio, double softness) {
   if (k == 0) {
     return 1.0;

@@ -25,8 +25,8 @@ const char* const rate_mismatch_message =
 const char* const zero_rate_message =
     "Output sampling rate is 0, must be non 0 to compute the needed size for filters processing";
 
-/// Records what the cycle hands it. Without inputs it writes a ramp 1, 2, 3, ... continuing
-/// across blocks on every output; with inputs (and `copies_input`) it copies input 0.
+// Records what the cycle hands it. Without inputs it writes a ramp 1, 2, 3, ... continuing
+// across blocks on every output; with inputs (and `copies_input`) it copies input 0.
 class Probe : public Ortel::TypedBaseFilter<double> {
 public:
   Probe(int32_t inputs, int32_t outputs, int32_t history = 0, int32_t in_history = 0)
@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(PullCycle, RateScaling,
 
 // Buffers and carried history
 
-/// The history a port must show before each block: the last h samples produced since the
-/// reset, oldest first, zeros where nothing was produced yet. The probe produces 1, 2, 3, ...
+// The history a port must show before each block: the last h samples produced since the
+// reset, oldest first, zeros where nothing was produced yet. The probe produces 1, 2, 3, ...
 std::vector<Signal> expected_histories(const std::vector<int64_t>& blocks, int32_t history) {
   std::vector<Signal> result;
   int64_t produced = 0;

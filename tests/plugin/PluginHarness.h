@@ -13,6 +13,7 @@ public:
   using OrtelStereoCompressor::apply_gain;
   using OrtelStereoCompressor::channel2_controls;
   using OrtelStereoCompressor::dry_wet_mixer;
+  using OrtelStereoCompressor::Filters;
   using OrtelStereoCompressor::gain_computer_ch1;
   using OrtelStereoCompressor::gain_computer_ch2;
   using OrtelStereoCompressor::gain_smoother_ch1;

@@ -66,6 +66,7 @@ const ToolCase kTools[] = {
     {MAKE_TEST_SIGNAL, "make-test-signal", "a.wav b.wav"},
     {RENDER_EDITOR, "ortel-render-editor", "a.png b.png"},
     {MAKE_IMAGES, "ortel-make-images", "a b"},
+    {GRAPH_DOT, "ortel-graph-dot", "a.dot b.dot"},
 };
 
 }  // namespace

@@ -25,80 +25,33 @@ endfunction()
 
 set(src ${PROJECT_SOURCE_DIR}/tests)
 
-add_executable(ortel_dsp_tests
-  ${src}/dsp/GraphCoreTest.cpp
-  ${src}/dsp/EndpointsTest.cpp
-  ${src}/dsp/ArithmeticFiltersTest.cpp
-  ${src}/dsp/EnvelopeFiltersTest.cpp
-  ${src}/dsp/GainFiltersTest.cpp
-  ${src}/dsp/CompressorChainTest.cpp
-  ${src}/dsp/DenormalGuardTest.cpp
-  ${src}/dsp/EmptyBlockTest.cpp)
-target_link_libraries(ortel_dsp_tests PRIVATE ortel_dsp GTest::gtest_main)
+# The Linux build's programs (each suite's Programs.cmake), one Wine process each.
+include(${src}/dsp/Programs.cmake)
 ortel_wine_test(Windows.DspSuite ortel_dsp_tests)
 
-add_executable(framework_tests
-  ${src}/framework/ByteChunkTest.cpp
-  ${src}/framework/IParamTest.cpp
-  ${src}/framework/IPlugBaseTest.cpp
-  ${src}/framework/IPlugVST3Test.cpp)
-target_link_libraries(framework_tests PRIVATE ortel_framework GTest::gtest_main)
+include(${src}/framework/Programs.cmake)
 ortel_wine_test(Windows.FrameworkSuite framework_tests)
 
-add_executable(plugin_tests
-  ${src}/plugin/BehaviourTest.cpp
-  ${src}/plugin/GainReductionTest.cpp
-  ${src}/plugin/HostViewTest.cpp
-  ${src}/plugin/ParameterTableTest.cpp
-  ${src}/plugin/RoutingTest.cpp
-  ${src}/plugin/ConcurrencyTest.cpp)
-target_link_libraries(plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
+include(${src}/plugin/Programs.cmake)
 # mingw's pow is not always correctly rounded: a few settings differ from glibc in the last place.
 target_compile_definitions(plugin_tests PRIVATE ORTEL_POW_RELATIVE_TOLERANCE=5e-16)
 ortel_wine_test(Windows.PluginSuite plugin_tests)
-
-# Replaces the global allocation functions, hence a program of its own.
-add_executable(plugin_allocation_tests ${src}/plugin/AllocationTest.cpp)
-target_link_libraries(plugin_allocation_tests PRIVATE ortel_plugin GTest::gtest_main)
+ortel_wine_test(Windows.PluginConcurrencySuite plugin_concurrency_tests)
 ortel_wine_test(Windows.PluginAllocationSuite plugin_allocation_tests)
 
-ortel_embed_resources(editor_test_resources
-  101 PNG ${PROJECT_SOURCE_DIR}/resources/img/Background.png
-  102 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02uni43.png
-  103 PNG ${PROJECT_SOURCE_DIR}/resources/img/KNB02bi43.png
-  104 PNG ${PROJECT_SOURCE_DIR}/resources/img/Switch.png
-  190 PNG ${src}/editor/data/Truncated.png
-  191 PNG ${src}/editor/data/NotPng.png)
-add_executable(editor_surface_tests
-  ${src}/editor/DrawingTest.cpp
-  ${src}/editor/EditorInputTest.cpp
-  ${src}/editor/InputTest.cpp
-  ${src}/editor/ResourcesTest.cpp
-  ${src}/editor/ThreadsTest.cpp
-  ${src}/editor/ValueEntryTest.cpp
-  ${PROJECT_SOURCE_DIR}/plugin/IKnobMultiControlText.cpp)
-target_link_libraries(editor_surface_tests PRIVATE
-  ortel_graphics "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_test_resources>" GTest::gtest_main)
+include(${src}/editor/Programs.cmake)
 ortel_wine_test(Windows.EditorSurfaceSuite editor_surface_tests)
-
-ortel_embed_resources(editor_meter_test_resources 192 PNG ${src}/editor/data/EditorWithoutMeter.png)
-add_executable(editor_plugin_tests ${src}/editor/PluginEditorTest.cpp ${src}/editor/MeterTest.cpp
-               ${src}/editor/ScaleTest.cpp)
-target_link_libraries(editor_plugin_tests PRIVATE
-  ortel_plugin "$<LINK_LIBRARY:WHOLE_ARCHIVE,editor_meter_test_resources>" GTest::gtest_main)
 # Less the comparison with a stored picture of the Linux editor: its value texts are FreeType's
 # glyphs, and GDI draws its own (the editor window test compares with this build's offscreen
 # render instead).
 ortel_wine_test(Windows.EditorPluginSuite editor_plugin_tests
   --gtest_filter=-GainReductionMeter.DrawsInsideItsAreaOnlyAndLeavesTodaysEditorAsItWas)
 
-# The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory), driven through
-# our own declarations: the host-side suite the Linux build runs, less its Linux-only cases.
-add_executable(ortel-vst3-abi-test ${src}/host/vst3_abi_test.cpp ${src}/host/Vst3Rig.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/abi_platform_test.cpp)
-target_link_libraries(ortel-vst3-abi-test PRIVATE ortel_vst3_client GTest::gtest_main)
+# The module as a Windows host loads it (LoadLibraryW, InitDll, GetPluginFactory): the host-side
+# suite the Linux build runs, less its Linux-only cases, plus the Windows-only ones.
+include(${src}/host/Programs.cmake)
+target_sources(ortel-vst3-abi-test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/abi_platform_test.cpp)
 target_compile_definitions(ortel-vst3-abi-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
-add_dependencies(ortel-vst3-abi-test OrtelStereoCompressor)
 # ModuleEntry/ModuleExit exist only in the Linux module; the import/export test below covers
 # what the Windows one exports.
 ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
@@ -108,8 +61,8 @@ ortel_wine_test(Windows.ModuleAbiSuite ortel-vst3-abi-test
 find_program(ORTEL_XVFB_RUN xvfb-run REQUIRED)
 add_executable(ortel-editor-window-test ${CMAKE_CURRENT_LIST_DIR}/editor_window_test.cpp
                ${src}/host/Vst3Rig.cpp)
-target_link_libraries(ortel-editor-window-test PRIVATE ortel_plugin ortel_editor_window ortel_vst3_client user32 gdi32
-                      GTest::gtest_main)
+target_link_libraries(ortel-editor-window-test PRIVATE ortel_plugin ortel_editor_window
+                      ortel_vst3_client user32 gdi32 GTest::gtest_main)
 target_compile_definitions(ortel-editor-window-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}")
 add_dependencies(ortel-editor-window-test OrtelStereoCompressor)
 # 24-bit colour, so that the pixels read back are the ones drawn.

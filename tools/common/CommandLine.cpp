@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifndef ORTEL_VERSION
 #error "ORTEL_VERSION must name the project's version"
@@ -46,6 +47,17 @@ const char* Args::Value(const char* what) {
 
 void Args::Unknown() const {
   throw UsageError(std::string("unknown option ") + Current());
+}
+
+std::string OnlyOperand(Args& args, const std::string& what) {
+  std::vector<std::string> operands;
+  while (args.Next()) {
+    if (args.IsOption()) args.Unknown();
+    operands.emplace_back(args.Current());
+  }
+  if (operands.size() != 1)
+    throw UsageError(operands.empty() ? "no " + what + " given" : "one " + what + " only");
+  return operands[0];
 }
 
 int ReportUsageError(const Tool& tool, const std::string& message) {

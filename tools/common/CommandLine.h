@@ -41,6 +41,9 @@ private:
   bool mOptionsEnded = false;
 };
 
+// The one operand of a tool that takes no options of its own, named `what` in the usage errors.
+std::string OnlyOperand(Args& args, const std::string& what);
+
 // What Run needs of its own.
 struct Finished {
   int code;

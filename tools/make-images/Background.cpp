@@ -11,7 +11,9 @@ namespace make_images {
 
 namespace {
 
-constexpr int kW = kEditorWidth, kH = kEditorHeight;
+using namespace EditorLayout;
+
+constexpr int kW = kWidth, kH = kHeight;
 
 // Fixed-seed hash noise: the texture must be the same on every run.
 double Hash(int64_t x, int64_t y, uint64_t seed) {
@@ -128,13 +130,13 @@ Layer DrawBackground() {
   Engraved(l, 564, 12, 565, 188);
 
   // Recesses under the knobs, so that they sit in the panel.
-  const int knobLefts[] = {163, 232, 301, 370, 439, 508};
-  for (int row = 0; row < 2; ++row)
-    for (int left : knobLefts) {
-      const double cx = left + 21.5, cy = (row == 0 ? 26 : 111) + 21.5;
-      l.Paint(Blur(Circle(cx, cy + 0.5, 20.5), 1.4), Rgba{0.05, 0.10, 0.03, 1}, 0.22);
-    }
-  l.Paint(Blur(Circle(577 + 21.5, 68 + 22.0, 20.5), 1.4), Rgba{0.05, 0.10, 0.03, 1}, 0.22);
+  const auto recess = [&](int left, int top) {
+    const Mask disc = Circle(left + kKnobSize / 2.0, top + kKnobSize / 2.0 + 0.5, 20.5);
+    l.Paint(Blur(disc, 1.4), Rgba{0.05, 0.10, 0.03, 1}, 0.22);
+  };
+  for (int top : kKnobTops)
+    for (int left : kKnobLefts) recess(left, top);
+  recess(kDryWetLeft, kDryWetTop);
 
   const Font bold("DejaVu Sans", true), book("DejaVu Sans", false);
 
@@ -147,33 +149,35 @@ Layer DrawBackground() {
   Check("shadow", InkOf(shadow), 8, 8, 129, 23);
 
   // Captions under the controls: switches, then the six knobs of each channel.
-  const double switchCentres[] = {51.5, 120.5};
   const char* first[] = {"Middle/Side", "Ch 1",  "Attack",   "Release",
                          "Threshold",   "Ratio", "Softness", "Makeup"};
   const char* second[] = {"Link",      "Ch 2",  "Attack",   "Release",
                           "Threshold", "Ratio", "Softness", "Makeup"};
   const Rgba black{0, 0, 0, 1};
   for (int row = 0; row < 2; ++row) {
-    const int baseline = row == 0 ? 89 : 174;
-    const int top = row == 0 ? 81 : 166;
+    const int baseline = kKnobTops[row] + 63;
+    const int top = kKnobTops[row] + 55;
     for (int i = 0; i < 8; ++i) {
-      const double cx = i < 2 ? switchCentres[i] : knobLefts[i - 2] + 21.5;
+      const double cx =
+          i < 2 ? kSwitchLefts[i] + kSwitchWidth / 2.0 : kKnobLefts[i - 2] + kKnobSize / 2.0;
       const char* text = row == 0 ? first[i] : second[i];
       const Mask m = Centred(bold, text, 10.0, cx, baseline);
       Check(text, InkOf(m), 0, top, kW - 1, top + 10);
       l.Paint(m, black);
     }
     // hard ... soft over the softness caption.
-    const int markTop = row == 0 ? 72 : 157;
-    const Mask hard = Fitted(book, "hard", 439, markTop, 458, markTop + 4, 1.0);
-    const Mask soft = Fitted(book, "soft", 463, markTop, 482, markTop + 4, 1.0);
-    Check("hard", InkOf(hard), 439, markTop, 482, markTop + 4);
-    Check("soft", InkOf(soft), 439, markTop, 482, markTop + 4);
+    const int markTop = kKnobTops[row] + 46, softness = kKnobLefts[4];
+    const int markRight = softness + kKnobSize;
+    const Mask hard = Fitted(book, "hard", softness, markTop, softness + 19, markTop + 4, 1.0);
+    const Mask soft = Fitted(book, "soft", softness + 24, markTop, markRight, markTop + 4, 1.0);
+    Check("hard", InkOf(hard), softness, markTop, markRight, markTop + 4);
+    Check("soft", InkOf(soft), softness, markTop, markRight, markTop + 4);
     l.Paint(hard, black, 0.85);
     l.Paint(soft, black, 0.85);
   }
-  const Mask dryWet = Fitted(bold, "Dry/Wet", 570, 117, 625, 129, 1.0);
-  Check("Dry/Wet", InkOf(dryWet), 570, 117, 625, 129);
+  const int x0 = kDryWetLeft - 7, y0 = kDryWetTop + 49, x1 = x0 + 55, y1 = y0 + 12;
+  const Mask dryWet = Fitted(bold, "Dry/Wet", x0, y0, x1, y1, 1.0);
+  Check("Dry/Wet", InkOf(dryWet), x0, y0, x1, y1);
   l.Paint(dryWet, black);
   return l;
 }

@@ -1,14 +1,14 @@
 #pragma once
 #include "Layer.h"
+#include "plugin/EditorLayout.h"
 
 namespace make_images {
 
-constexpr int kKnobSize = 43;
-constexpr int kKnobFrames = 43;
-constexpr int kSwitchWidth = 53;
-constexpr int kSwitchFrameHeight = 32;
-constexpr int kEditorWidth = 645;
-constexpr int kEditorHeight = 200;
+// The sizes the editor shows the bitmaps at.
+using EditorLayout::kKnobFrames;
+using EditorLayout::kKnobSize;
+using EditorLayout::kSwitchHeight;
+using EditorLayout::kSwitchWidth;
 
 // 43 frames of 43 x 43 stacked top to bottom; the pointer turns from seven to five o'clock.
 Layer DrawKnobStrip(bool bipolar);

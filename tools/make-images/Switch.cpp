@@ -6,7 +6,7 @@ namespace make_images {
 
 namespace {
 
-constexpr int kW = kSwitchWidth, kH = kSwitchFrameHeight;
+constexpr int kW = kSwitchWidth, kH = kSwitchHeight;
 
 // Signed distance to a rounded rectangle [x0, x1] x [y0, y1] with corner radius r.
 double RoundRectDistance(double x, double y, double x0, double y0, double x1, double y1, double r) {

@@ -1,6 +1,5 @@
 // Draws the editor's bitmaps into the given folder (resources/img in the source tree).
 #include <string>
-#include <vector>
 
 #include "Drawings.h"
 #include "PngWriter.h"
@@ -22,28 +21,24 @@ const toolcli::Tool kTool = {
 
 int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
-    std::vector<std::string> folders;
-    while (args.Next()) {
-      if (args.IsOption()) args.Unknown();
-      folders.emplace_back(args.Current());
-    }
-    if (folders.size() != 1)
-      throw toolcli::UsageError(folders.empty() ? "no FOLDER given" : "one FOLDER only");
-    const std::string& dir = folders[0];
+    const std::string dir = toolcli::OnlyOperand(args, "FOLDER");
     using namespace make_images;
     // The 1x bitmaps, then the same drawings at twice the size for high-density screens.
     for (int scale : {1, 2}) {
       DrawingScaleScope pixels(scale);
-      const std::string suffix = scale == 1 ? ".png" : "@2x.png";
+      const auto path = [&](const EditorLayout::Bitmap& b) {
+        const std::string file = b.file;  // name.png
+        return dir + "/" + (scale == 1 ? file : file.substr(0, file.size() - 4) + "@2x.png");
+      };
       const Layer background = DrawBackground();
-      WritePng(dir + "/Background" + suffix, background.Width(), background.Height(), 3,
+      WritePng(path(EditorLayout::kBackground), background.Width(), background.Height(), 3,
                background.ToRgb8());
       const Layer uni = DrawKnobStrip(false);
-      WritePng(dir + "/KNB02uni43" + suffix, uni.Width(), uni.Height(), 4, uni.ToRgba8());
+      WritePng(path(EditorLayout::kKnobUnipolar), uni.Width(), uni.Height(), 4, uni.ToRgba8());
       const Layer bi = DrawKnobStrip(true);
-      WritePng(dir + "/KNB02bi43" + suffix, bi.Width(), bi.Height(), 4, bi.ToRgba8());
+      WritePng(path(EditorLayout::kKnobBipolar), bi.Width(), bi.Height(), 4, bi.ToRgba8());
       const Layer sw = DrawSwitchStrip();
-      WritePng(dir + "/Switch" + suffix, sw.Width(), sw.Height(), 4, sw.ToRgba8());
+      WritePng(path(EditorLayout::kSwitch), sw.Width(), sw.Height(), 4, sw.ToRgba8());
     }
     return 0;
   });

@@ -58,13 +58,6 @@ int Write(const char* path) {
 
 int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
-    std::vector<std::string> files;
-    while (args.Next()) {
-      if (args.IsOption()) args.Unknown();
-      files.emplace_back(args.Current());
-    }
-    if (files.size() != 1)
-      throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
-    return Write(files[0].c_str());
+    return Write(toolcli::OnlyOperand(args, "OUTPUT file").c_str());
   });
 }
