@@ -105,6 +105,7 @@ public:
   void PublishGainReductionDb(int channel, double db) noexcept;  // other channels are ignored
   // The same measurement as the block's lowest linear gain, turned into decibels only when it
   // is read, so that the audio thread takes no logarithm: -20 log10(gain) below unity, else 0.
+  // Within a HostBlockMeasurement a publication keeps the lowest gain of the host block so far.
   void PublishLowestGain(int channel, double gain) noexcept;
 
   // Re-entrant instance lock around processing, restores and editor changes.
@@ -137,6 +138,23 @@ public:
 protected:
   void RefreshEditorFromParams();
 
+  // Around one host block that the framework cuts into pieces, under the instance lock: the
+  // pieces' PublishLowestGain calls then give the deepest reduction of the whole host block,
+  // not the last piece's.
+  class HostBlockMeasurement {
+  public:
+    explicit HostBlockMeasurement(IPlugBase& plug) noexcept : mPlug(plug) {
+      mPlug.mBlockLowestGain[0] = mPlug.mBlockLowestGain[1] = 1.0;
+      mPlug.mMeasuringHostBlock = true;
+    }
+    ~HostBlockMeasurement() { mPlug.mMeasuringHostBlock = false; }
+    HostBlockMeasurement(const HostBlockMeasurement&) = delete;
+    HostBlockMeasurement& operator=(const HostBlockMeasurement&) = delete;
+
+  private:
+    IPlugBase& mPlug;
+  };
+
 private:
   struct ChannelIO {
     int nIn;
@@ -165,4 +183,7 @@ private:
   std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
   // Per channel, a decibel figure (>= 0) or a lowest gain stored negated (< 0).
   std::atomic<double> mGainReduction[2] = {0.0, 0.0};
+  // The audio thread's own, while a HostBlockMeasurement lives.
+  bool mMeasuringHostBlock = false;
+  double mBlockLowestGain[2] = {1.0, 1.0};
 };

@@ -293,6 +293,49 @@ TEST(Lv2Processing, ReactivationForgetsTheHistoryButKeepsThePorts) {
   EXPECT_EQ(first.ch, second.ch);
 }
 
+// A run longer than the module's pieces of 4096 frames publishes the deepest reduction of the
+// whole run on the meter ports, not its last piece's: the deepest of the same signal's 512-frame
+// runs within it. Each long run starts with a loud burst and ends quiet; the bursts alternate
+// between the channels, so a figure that kept growing over the runs shows too.
+TEST(Lv2Processing, ALongRunReportsTheDeepestReductionOfTheWholeRun) {
+  Settings s = Compressing(0);
+  for (int frames : {8192, 20000, 4097}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    constexpr int kRuns = 3;
+    Audio in(frames * kRuns);
+    for (int i = 0; i < in.frames(); ++i)
+      for (int c = 0; c < 2; ++c) {
+        const bool burst = i % frames < 1500 && (i / frames) % 2 == c;
+        in.ch[c][static_cast<size_t>(i)] =
+            static_cast<float>((burst ? 0.9 : 0.02) * std::sin(0.03 * i + c));
+      }
+    lv2rig::Instance whole, pieces;
+    whole.Apply(s);
+    pieces.Apply(s);
+    Audio wholeOut(in.frames()), piecesOut(in.frames());
+    for (int run = 0; run < kRuns; ++run) {
+      whole.Run(in, wholeOut, run * frames, frames);
+      float deepest[2] = {0.0f, 0.0f};
+      float last[2] = {0.0f, 0.0f};
+      for (int off = 0; off < frames; off += 512) {
+        pieces.Run(in, piecesOut, run * frames + off, std::min(512, frames - off));
+        for (int c = 0; c < 2; ++c) {
+          last[c] = pieces.Control(lv2host::kPortGainReduction[c]);
+          deepest[c] = std::max(deepest[c], last[c]);
+        }
+      }
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(whole.Control(lv2host::kPortGainReduction[c]), deepest[c])
+            << "run " << run << " channel " << c;
+        if (run % 2 == c) {
+          EXPECT_GT(deepest[c], last[c] + 6.0f);  // the burst is in the figure
+        }
+      }
+    }
+    EXPECT_EQ(wholeOut.ch, piecesOut.ch);
+  }
+}
+
 // A host someone else wrote: lilv's lv2apply on a file, with the values given by symbol.
 TEST(Lv2ThirdPartyHost, Lv2applyOnAFileMatchesTheVst3Module) {
 #ifdef ORTEL_SANITIZED
