@@ -270,11 +270,10 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
   return GuardedResult([&] {
     if (mLifecycle.Is(Vst3Lifecycle::kActive))
       mLifecycle.Note(Vst3Lifecycle::kBusChangedWhileActive);
-    const int nIn = numIns > 0 ? speaker::count(inputs[0]) : 0;
-    const int nOut = numOuts > 0 ? speaker::count(outputs[0]) : 0;
-    if (!mPlug->LegalIO(nIn, nOut)) return kResultFalse;
-    // The buses stay stereo; the pair only fits when the host offers one input bus.
-    return numIns == 1 ? kResultOk : kResultFalse;
+    // Exactly the bus table: one stereo bus each way. The buses stay stereo whatever is asked.
+    const bool table = numIns == 1 && numOuts == 1 && inputs[0] == speaker::kStereo &&
+                       outputs[0] == speaker::kStereo;
+    return table ? kResultOk : kResultFalse;
   });
 }
 
