@@ -120,6 +120,42 @@ TEST(Lv2Bundle, DiscoveredWithItsUiAndNoRequiredFeature) {
   lilv_uis_free(uis);
 }
 
+// What lv2lint checks of the description: a licence, a version that reads as a release, no
+// deprecated UI feature listed, and the real-time claim kept.
+TEST(Lv2Bundle, DescribedAsALicensedReleaseWithoutDeprecatedFeatures) {
+  LilvWorld* world = lv2rig::SharedWorld().world;
+  const LilvPlugin* plugin = lv2rig::SharedWorld().plugin;
+  const auto single = [&](const std::string& predicate) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, Node(predicate));
+    std::string text = values && lilv_nodes_size(values) == 1
+                           ? lilv_node_as_string(lilv_nodes_get_first(values))
+                           : std::string("(none or several)");
+    lilv_nodes_free(values);
+    return text;
+  };
+  EXPECT_EQ(single("http://usefulinc.com/ns/doap#license"), PluginConfig::kLicenseUrl);
+
+  // Minor 2 × (100 × major + minor), micro 2 × patch: even and growing with every release.
+  const int version = PluginConfig::kVendorVersion;
+  const int minor = std::atoi(single(Lv2("minorVersion")).c_str());
+  const int micro = std::atoi(single(Lv2("microVersion")).c_str());
+  EXPECT_EQ(minor, 2 * (100 * (version >> 16) + ((version >> 8) & 0xff)));
+  EXPECT_EQ(micro, 2 * (version & 0xff));
+  EXPECT_GT(minor, 0);
+  EXPECT_EQ(minor % 2, 0);
+  EXPECT_EQ(micro % 2, 0);
+
+  LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
+  EXPECT_TRUE(lilv_nodes_contains(optional, Node(Lv2("hardRTCapable"))));
+  lilv_nodes_free(optional);
+
+  LilvNodes* uiFeatures =
+      lilv_world_find_nodes(world, Node(lv2host::kUiUri), Node(Lv2("optionalFeature")), nullptr);
+  EXPECT_GT(lilv_nodes_size(uiFeatures), 0u);
+  EXPECT_FALSE(lilv_nodes_contains(uiFeatures, Node("http://lv2plug.in/ns/extensions/ui#resize")));
+  lilv_nodes_free(uiFeatures);
+}
+
 TEST(Lv2Bundle, ParameterPortsFollowTheParameterTable) {
   for (int i = 0; i < ParamCount; ++i) {
     const ParameterDefinition& def = kParameterTable[i];
