@@ -109,8 +109,17 @@ public:
   void PublishLowestGain(int channel, double gain) noexcept;
 
   // Re-entrant instance lock around processing, restores and editor changes.
-  void Lock() { mMutex.lock(); }
-  void Unlock() { mMutex.unlock(); }
+  void Lock() {
+    if (mLocking) mMutex.lock();
+  }
+  void Unlock() {
+    if (mLocking) mMutex.unlock();
+  }
+  // For an adapter whose host never calls an instance from two threads at once and which opens
+  // no editor on it (LV2: the UI is a module of its own that talks through the ports): from now
+  // on Lock and Unlock do nothing, so that processing takes no lock at all. Call it before the
+  // instance is shared with any other thread.
+  void DispenseWithInstanceLock() { mLocking = false; }
   class ScopedLock {
   public:
     explicit ScopedLock(IPlugBase& plug) : mPlug(plug) { mPlug.Lock(); }
@@ -179,6 +188,7 @@ private:
   std::atomic<double> mSampleRate{44100.0};
   std::atomic<int> mBlockSize{0};
   std::recursive_mutex mMutex;
+  bool mLocking = true;
   std::unique_ptr<IEditorSurface> mEditorSurface;
   std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
   // Per channel, a decibel figure (>= 0) or a lowest gain stored negated (< 0).
