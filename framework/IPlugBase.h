@@ -147,9 +147,9 @@ public:
 protected:
   void RefreshEditorFromParams();
 
-  // Around one host block that the framework cuts into pieces, under the instance lock: the
-  // pieces' PublishLowestGain calls then give the deepest reduction of the whole host block,
-  // not the last piece's.
+  // Around one host block that the framework cuts into pieces, on the audio thread: the pieces'
+  // PublishLowestGain calls then give the deepest reduction of the whole host block, not the
+  // last piece's.
   class HostBlockMeasurement {
   public:
     explicit HostBlockMeasurement(IPlugBase& plug) noexcept : mPlug(plug) {

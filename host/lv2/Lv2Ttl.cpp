@@ -1,7 +1,6 @@
 #include "host/lv2/Lv2Ttl.h"
 
 #include <charconv>
-#include <cstring>
 #include <sstream>
 #include <vector>
 

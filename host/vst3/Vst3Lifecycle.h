@@ -7,7 +7,7 @@
 // activate, start processing, and back the same way. The entry points consult it to answer
 // calls the sequence does not allow at that point; a call hosts commonly make out of order and
 // that can be served safely is accepted and remembered as a misstep, so a test can prove a
-// host (our own client among them) makes none.
+// host (our own client among them) makes none, and debug builds tell a developer about each.
 namespace vst3host {
 
 class Vst3Lifecycle {
