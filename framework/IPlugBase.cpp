@@ -189,12 +189,18 @@ void IPlugBase::PublishGainReductionDb(int channel, double db) noexcept {
 
 void IPlugBase::PublishLowestGain(int channel, double gain) noexcept {
   if (channel < 0 || channel > 1) return;
-  // Unity and above (NaN too) reduce nothing; a gain of 0 is an infinite reduction; a negative
-  // gain has no decibel figure and counts as none, as a NaN figure does.
+  // Unity and above (NaN too) reduce nothing; a negative gain has no decibel figure and counts
+  // as none, as a NaN figure does.
+  double lowest = gain >= 0.0 && gain < 1.0 ? gain : 1.0;
+  if (mMeasuringHostBlock) {
+    lowest = std::min(lowest, mBlockLowestGain[channel]);
+    mBlockLowestGain[channel] = lowest;
+  }
+  // A gain of 0 is an infinite reduction.
   double stored = 0.0;
-  if (gain > 0.0 && gain < 1.0)
-    stored = -gain;
-  else if (gain == 0.0)
+  if (lowest == 0.0)
     stored = std::numeric_limits<double>::infinity();
+  else if (lowest < 1.0)
+    stored = -lowest;
   mGainReduction[channel].store(stored, std::memory_order_relaxed);
 }

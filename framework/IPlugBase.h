@@ -105,11 +105,21 @@ public:
   void PublishGainReductionDb(int channel, double db) noexcept;  // other channels are ignored
   // The same measurement as the block's lowest linear gain, turned into decibels only when it
   // is read, so that the audio thread takes no logarithm: -20 log10(gain) below unity, else 0.
+  // Within a HostBlockMeasurement a publication keeps the lowest gain of the host block so far.
   void PublishLowestGain(int channel, double gain) noexcept;
 
   // Re-entrant instance lock around processing, restores and editor changes.
-  void Lock() { mMutex.lock(); }
-  void Unlock() { mMutex.unlock(); }
+  void Lock() {
+    if (mLocking) mMutex.lock();
+  }
+  void Unlock() {
+    if (mLocking) mMutex.unlock();
+  }
+  // For an adapter whose host never calls an instance from two threads at once and which opens
+  // no editor on it (LV2: the UI is a module of its own that talks through the ports): from now
+  // on Lock and Unlock do nothing, so that processing takes no lock at all. Call it before the
+  // instance is shared with any other thread.
+  void DispenseWithInstanceLock() { mLocking = false; }
   class ScopedLock {
   public:
     explicit ScopedLock(IPlugBase& plug) : mPlug(plug) { mPlug.Lock(); }
@@ -137,6 +147,23 @@ public:
 protected:
   void RefreshEditorFromParams();
 
+  // Around one host block that the framework cuts into pieces, on the audio thread: the pieces'
+  // PublishLowestGain calls then give the deepest reduction of the whole host block, not the
+  // last piece's.
+  class HostBlockMeasurement {
+  public:
+    explicit HostBlockMeasurement(IPlugBase& plug) noexcept : mPlug(plug) {
+      mPlug.mBlockLowestGain[0] = mPlug.mBlockLowestGain[1] = 1.0;
+      mPlug.mMeasuringHostBlock = true;
+    }
+    ~HostBlockMeasurement() { mPlug.mMeasuringHostBlock = false; }
+    HostBlockMeasurement(const HostBlockMeasurement&) = delete;
+    HostBlockMeasurement& operator=(const HostBlockMeasurement&) = delete;
+
+  private:
+    IPlugBase& mPlug;
+  };
+
 private:
   struct ChannelIO {
     int nIn;
@@ -161,8 +188,12 @@ private:
   std::atomic<double> mSampleRate{44100.0};
   std::atomic<int> mBlockSize{0};
   std::recursive_mutex mMutex;
+  bool mLocking = true;
   std::unique_ptr<IEditorSurface> mEditorSurface;
   std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
   // Per channel, a decibel figure (>= 0) or a lowest gain stored negated (< 0).
   std::atomic<double> mGainReduction[2] = {0.0, 0.0};
+  // The audio thread's own, while a HostBlockMeasurement lives.
+  bool mMeasuringHostBlock = false;
+  double mBlockLowestGain[2] = {1.0, 1.0};
 };

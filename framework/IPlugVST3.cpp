@@ -308,6 +308,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
   const bool haveOut = block.outputActive && block.numOutputs > 0 &&
                        (dbl ? block.out64 != nullptr : block.out32 != nullptr);
 
+  const HostBlockMeasurement measurement(*this);
   for (int32_t offset = 0; offset < block.numSamples; offset += mBufferFrames) {
     const int32_t n = std::min(block.numSamples - offset, mBufferFrames);
     for (int32_t c = 0; c < nIn; ++c) {

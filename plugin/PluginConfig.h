@@ -20,6 +20,7 @@ inline constexpr const char* kProductName = kPluginName;
 inline constexpr const char* kVendorName = "Veltrane";
 inline constexpr const char* kVendorUrl = "https://veltrane.example";
 inline constexpr const char* kVendorEmail = "support@veltrane.example";
+inline constexpr const char* kLicenseUrl = "https://veltrane.example/license";
 inline constexpr const char* kVersionString = "1.0.0";
 inline constexpr int kVendorVersion = 0x00010000;  // 1.0.0 as major << 16 | minor << 8 | patch
 

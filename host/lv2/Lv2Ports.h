@@ -37,6 +37,11 @@ constexpr uint32_t PortForParam(int paramIdx) {
   return kPortFirstParam + static_cast<uint32_t>(paramIdx);
 }
 
+// A change of the enabled port crossfades between the processed and the unprocessed signal
+// over this long (rounded to whole frames at the instance's rate), from the next run's first
+// frame.
+inline constexpr double kEnabledFadeMs = 10.0;
+
 // Upper end of the gain-reduction ports' range, a hint for the hosts' meters.
 inline constexpr double kGainReductionDisplayMaxDb = 60.0;
 

@@ -1,8 +1,6 @@
 #include "host/lv2/Lv2Ttl.h"
 
-#include <cctype>
 #include <charconv>
-#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -41,19 +39,29 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-// Times and levels in the units vocabulary's own terms; the rest unitless with their display
-// precision. The make-up gains are decibels although their label is "-".
-std::string UnitFor(const IParam& p, int index) {
-  const std::string label = p.GetLabel();
-  if (label == "ms") return "units:ms";
-  if (label == "dB" || index == ParamMakeupGainCh1 || index == ParamMakeupGainCh2)
-    return "units:db";
-  std::ostringstream unit;
-  unit << "[\n        a units:Unit ;\n        rdfs:label " << Quoted(p.GetName())
-       << " ;\n        units:symbol \"\" ;\n        units:render \"%." << p.GetPrecision()
-       << "f\"\n      ]";
-  return unit.str();
+// Times and levels in the units vocabulary's own terms, as the editor writes them; the rest
+// unitless with their display precision.
+std::string UnitFor(const IParam& p, const ParameterDefinition& def) {
+  const std::string unit = def.editorUnit ? def.editorUnit : "";
+  if (unit == "ms") return "units:ms";
+  if (unit == "dB") return "units:db";
+  std::ostringstream custom;
+  custom << "[\n        a units:Unit ;\n        rdfs:label " << Quoted(p.GetName())
+         << " ;\n        units:symbol \"\" ;\n        units:render \"%." << p.GetPrecision()
+         << "f\"\n      ]";
+  return custom.str();
 }
+
+// LV2 versions: an odd minor or micro version, or minor version 0, marks a development version.
+// Every release reads as stable and each one is newer than the last: minor version
+// 2 × (100 × major + minor), micro version 2 × patch of the project's version.
+constexpr int kMajor = PluginConfig::kVendorVersion >> 16;
+constexpr int kMinor = (PluginConfig::kVendorVersion >> 8) & 0xff;
+constexpr int kPatch = PluginConfig::kVendorVersion & 0xff;
+static_assert(kMinor < 100, "the LV2 minor version keeps two digits for the minor version");
+constexpr int kLv2MinorVersion = 2 * (100 * kMajor + kMinor);
+constexpr int kLv2MicroVersion = 2 * kPatch;
+static_assert(kLv2MinorVersion > 0, "minor version 0 marks an experimental plug-in");
 
 void ControlPort(std::ostringstream& out, bool input, uint32_t index, const std::string& symbol,
                  const std::string& name, double def, double min, double max,
@@ -66,24 +74,6 @@ void ControlPort(std::ostringstream& out, bool input, uint32_t index, const std:
 }
 
 }  // namespace
-
-std::string SymbolFor(const char* name) {
-  std::string symbol;
-  bool gap = false;
-  for (const char* c = name; *c; ++c) {
-    const auto u = static_cast<unsigned char>(*c);
-    if (std::isalnum(u)) {
-      if (gap && !symbol.empty()) symbol += '_';
-      symbol += static_cast<char>(std::tolower(u));
-      gap = false;
-    } else {
-      gap = true;
-    }
-  }
-  // A symbol may not start with a digit.
-  if (symbol.empty() || std::isdigit(static_cast<unsigned char>(symbol[0]))) symbol = "p_" + symbol;
-  return symbol;
-}
 
 std::string ManifestTtl() {
   std::ostringstream out;
@@ -101,12 +91,11 @@ std::string PluginTtl(const IPlugBase& plug) {
       << ">\n  a lv2:Plugin, lv2:CompressorPlugin, doap:Project ;\n  doap:name "
       << Quoted(PluginConfig::kPluginName) << " ;\n  doap:maintainer [\n    foaf:name "
       << Quoted(PluginConfig::kVendorName) << " ;\n    foaf:homepage <" << PluginConfig::kVendorUrl
-      << "> ;\n    foaf:mbox <mailto:" << PluginConfig::kVendorEmail << ">\n  ] ;\n";
-  // LV2 versions: an even minor version is a release.
-  const int version = PluginConfig::kVendorVersion;
-  out << "  lv2:minorVersion " << ((version >> 8) & 0xff) << " ;\n  lv2:microVersion "
-      << (version & 0xff) << " ;\n  ui:ui <" << kUiUri << "> ;\n";
-  // No run call allocates or waits: the instance lock it takes has no other user in LV2.
+      << "> ;\n    foaf:mbox <mailto:" << PluginConfig::kVendorEmail << ">\n  ] ;\n  doap:license <"
+      << PluginConfig::kLicenseUrl << "> ;\n";
+  out << "  lv2:minorVersion " << kLv2MinorVersion << " ;\n  lv2:microVersion " << kLv2MicroVersion
+      << " ;\n  ui:ui <" << kUiUri << "> ;\n";
+  // No run call allocates, waits or takes a lock.
   out << "  lv2:optionalFeature lv2:hardRTCapable ;\n";
 
   const char* sides[2] = {"left", "right"};
@@ -119,13 +108,14 @@ std::string PluginTtl(const IPlugBase& plug) {
         << " ;\n    lv2:symbol \"out_" << sides[c] << "\" ;\n    lv2:name \"Out " << sides[c]
         << "\"\n  ] ;\n";
 
-  for (int i = 0; i < plug.NParams(); ++i) {
+  for (int i = 0; i < ParamCount; ++i) {
     const IParam& p = *plug.GetParam(i);
+    const ParameterDefinition& def = kParameterTable[i];
     const std::string extra = p.GetKind() == IParam::Kind::Switch
                                   ? " ;\n    lv2:portProperty lv2:toggled"
-                                  : " ;\n    units:unit " + UnitFor(p, i);
-    ControlPort(out, true, PortForParam(i), SymbolFor(p.GetName()), p.GetName(), p.GetDefault(),
-                p.GetMin(), p.GetMax(), extra);
+                                  : " ;\n    units:unit " + UnitFor(p, def);
+    ControlPort(out, true, PortForParam(i), def.symbol, p.GetName(), p.GetDefault(), p.GetMin(),
+                p.GetMax(), extra);
   }
   ControlPort(out, true, kPortEnabled, "enabled", "Enabled", 1.0, 0.0, 1.0,
               " ;\n    lv2:designation lv2:enabled ;\n    lv2:portProperty lv2:toggled");
@@ -141,15 +131,16 @@ std::string PluginTtl(const IPlugBase& plug) {
   out << " .\n\n";
 
   // The editor: an X11 child of the host's window, redrawn from the host's idle calls, fixed in
-  // size (times the host's scale factor), talking to the plug-in through its ports only.
+  // size (times the host's scale factor), talking to the plug-in through its ports only. It
+  // announces its size through ui:resize where the host passes it; the UI extension deprecates
+  // that feature, so it is not listed.
   out << "<" << kUiUri << ">\n  a ui:X11UI ;\n  lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
-      << "  lv2:optionalFeature ui:touch, ui:resize, ui:noUserResize, ui:fixedSize, opts:options, "
-         "urid:map ;\n"
+      << "  lv2:optionalFeature ui:touch, ui:noUserResize, ui:fixedSize, opts:options, urid:map ;\n"
       << "  opts:supportedOption ui:scaleFactor ;\n"
       << "  lv2:extensionData ui:idleInterface";
   // Every value the editor shows: the parameters and the meter's two ports.
   std::vector<std::string> shown;
-  for (int i = 0; i < plug.NParams(); ++i) shown.push_back(SymbolFor(plug.GetParam(i)->GetName()));
+  for (const ParameterDefinition& def : kParameterTable) shown.push_back(def.symbol);
   shown.insert(shown.end(), {"gain_reduction_ch1", "gain_reduction_ch2"});
   for (const std::string& symbol : shown)
     out << " ;\n  ui:portNotification [\n    ui:plugin <" << kPluginUri << "> ;\n    lv2:symbol "

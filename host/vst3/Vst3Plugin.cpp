@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -136,7 +137,7 @@ uint32 Vst3Plugin::release() noexcept {
 }
 
 tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
-  return GuardedResult([&] {
+  const tresult result = GuardedResult([&] {
     {
       std::lock_guard<std::mutex> lock(mHostMutex);
       if (mHostContext == nullptr && context != nullptr) {
@@ -152,10 +153,12 @@ tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
     mLifecycle.Enter(Vst3Lifecycle::kInitialised);
     return first ? kResultOk : kResultFalse;
   });
+  ReportMissteps();
+  return result;
 }
 
 tresult Vst3Plugin::terminate() noexcept {
-  return GuardedResult([&] {
+  const tresult result = GuardedResult([&] {
     if (mLifecycle.Is(Vst3Lifecycle::kActive)) {
       mLifecycle.Note(Vst3Lifecycle::kTerminatedWhileActive);
       mPlug->SetActive(false);
@@ -167,6 +170,8 @@ tresult Vst3Plugin::terminate() noexcept {
     ReleaseHostObjects();
     return kResultOk;
   });
+  ReportMissteps();
+  return result;
 }
 
 void Vst3Plugin::ReleaseHostObjects() noexcept {
@@ -183,6 +188,19 @@ void Vst3Plugin::ReleaseHostObjects() noexcept {
     if (handler) handler->release();
     if (context) context->release();
   });
+}
+
+// A developer running a host sees what it does out of order. Never from the audio thread, which
+// must not wait on a stream: what it notes is reported with the next main-thread lifecycle call
+// (set-up, activation, buses, terminate at the latest).
+void Vst3Plugin::ReportMissteps() noexcept {
+#ifndef NDEBUG
+  const uint32_t fresh = mLifecycle.TakeUnreported();
+  for (uint32_t bit = 1; bit != 0 && bit <= fresh; bit <<= 1)
+    if (fresh & bit)
+      std::fprintf(stderr, "%s: host misstep: %s\n", mPlug->Config().effectName,
+                   Vst3Lifecycle::Describe(static_cast<Vst3Lifecycle::Misstep>(bit)));
+#endif
 }
 
 tresult Vst3Plugin::getControllerClassId(TUID) noexcept {
@@ -225,12 +243,13 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index,
     return kInvalidArgument;
   if (mLifecycle.Is(Vst3Lifecycle::kActive)) mLifecycle.Note(Vst3Lifecycle::kBusChangedWhileActive);
   (dir == kInput ? mInputBusActive : mOutputBusActive).store(state != 0);
+  ReportMissteps();
   return kResultOk;
 }
 
 tresult Vst3Plugin::setActive(TBool state) noexcept {
   if (!mLifecycle.Is(Vst3Lifecycle::kInitialised)) return kNotInitialized;
-  return GuardedResult([&] {
+  const tresult result = GuardedResult([&] {
     if (state) {
       if (!mLifecycle.Is(Vst3Lifecycle::kSetUp))
         mLifecycle.Note(Vst3Lifecycle::kActivatedBeforeSetUp);
@@ -244,6 +263,8 @@ tresult Vst3Plugin::setActive(TBool state) noexcept {
       mLifecycle.Leave(Vst3Lifecycle::kActive | Vst3Lifecycle::kProcessing);
     return kResultOk;
   });
+  ReportMissteps();
+  return result;
 }
 
 tresult Vst3Plugin::getState(IBStream* state) noexcept {
@@ -267,15 +288,16 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
   if (numIns < 0 || numOuts < 0 || (numIns > 0 && inputs == nullptr) ||
       (numOuts > 0 && outputs == nullptr))
     return kInvalidArgument;
-  return GuardedResult([&] {
+  const tresult result = GuardedResult([&] {
     if (mLifecycle.Is(Vst3Lifecycle::kActive))
       mLifecycle.Note(Vst3Lifecycle::kBusChangedWhileActive);
-    const int nIn = numIns > 0 ? speaker::count(inputs[0]) : 0;
-    const int nOut = numOuts > 0 ? speaker::count(outputs[0]) : 0;
-    if (!mPlug->LegalIO(nIn, nOut)) return kResultFalse;
-    // The buses stay stereo; the pair only fits when the host offers one input bus.
-    return numIns == 1 ? kResultOk : kResultFalse;
+    // Exactly the bus table: one stereo bus each way. The buses stay stereo whatever is asked.
+    const bool table = numIns == 1 && numOuts == 1 && inputs[0] == speaker::kStereo &&
+                       outputs[0] == speaker::kStereo;
+    return table ? kResultOk : kResultFalse;
   });
+  ReportMissteps();
+  return result;
 }
 
 tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index,
@@ -308,7 +330,7 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
     bits = 64;
   else
     return kResultFalse;
-  return GuardedResult([&] {
+  const tresult result = GuardedResult([&] {
     if (mLifecycle.Is(Vst3Lifecycle::kActive)) mLifecycle.Note(Vst3Lifecycle::kSetUpWhileActive);
     if (!mPlug->SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock,
                                 setup.processMode))
@@ -316,6 +338,8 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
     mLifecycle.Enter(Vst3Lifecycle::kSetUp);
     return kResultOk;
   });
+  ReportMissteps();
+  return result;
 }
 
 tresult Vst3Plugin::setProcessing(TBool state) noexcept {

@@ -189,6 +189,8 @@ private:
   bool PopupContextMenu(int paramIdx, int x, int y) noexcept override;
 
   vst3::IComponentHandler* AcquireHandler() noexcept;  // with a reference, or null
+  // [main] Debug builds only: the missteps not yet reported, one line each on stderr.
+  void ReportMissteps() noexcept;
   void ReleaseHostObjects() noexcept;
   static bool IsMainAudioBus(vst3::MediaType type, vst3::BusDirection dir,
                              vst3::int32 index) noexcept;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/lv2/Lv2Boundary.h"
 #include "host/vst3/Vst3Boundary.h"
 
 using namespace vst3;
@@ -63,4 +64,18 @@ TEST(Boundary, AThrowingProcessCallLeavesSilence) {
   EXPECT_EQ(GuardedProcess(d, throwing), kInternalError);
   EXPECT_EQ(untouched, std::vector<float>(32, 7.0f));
   EXPECT_EQ(GuardedProcess(d, [] { return kResultOk; }), kResultOk);
+}
+
+// The LV2 run call's answer: silence over the whole run in every connected output.
+TEST(Boundary, AThrowingLv2RunLeavesSilenceInTheConnectedOutputs) {
+  std::vector<float> left(32, 7.0f);
+  float* const outputs[2] = {left.data(), nullptr};
+  lv2host::GuardedRun(outputs, 32, [] { throw std::runtime_error("x"); });
+  EXPECT_EQ(left, std::vector<float>(32, 0.0f));
+  std::vector<float> kept(32, 7.0f);
+  float* const written[2] = {kept.data(), kept.data()};
+  bool ran = false;
+  lv2host::GuardedRun(written, 32, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(kept, std::vector<float>(32, 7.0f));
 }

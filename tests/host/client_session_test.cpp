@@ -95,3 +95,49 @@ TEST(ClientSession, TheTrackingSeesAHostThatProcessesBeforeActivating) {
   EXPECT_EQ(life.Missteps(),
             Vst3Lifecycle::kProcessedOutsideProcessing | Vst3Lifecycle::kTerminatedWhileActive);
 }
+
+// A developer running a host in a debug build sees each misstep once, on stderr, reported by the
+// next main-thread lifecycle call (what the audio thread notes waits for one); release builds
+// stay silent.
+TEST(ClientSession, DebugBuildsReportEachMisstepOnceFromTheMainThread) {
+#ifdef NDEBUG
+  constexpr bool kReports = false;
+#else
+  constexpr bool kReports = true;
+#endif
+  const auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  InProcessFactory f;
+  vst3client::Instance inst;
+  vst3client::HostApplication app;
+  std::string error;
+  ASSERT_TRUE(inst.Create(f.factory, error)) << error;
+  ASSERT_EQ(inst.component->initialize(&app), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+
+  testing::internal::CaptureStderr();
+  ProcessData flush{};
+  EXPECT_EQ(inst.processor->process(flush), kResultOk);
+  EXPECT_EQ(inst.processor->process(flush), kResultOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // not from the audio thread
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(inst.component->setActive(1), kResultOk);
+  ASSERT_EQ(inst.processor->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(inst.processor->setupProcessing(setup), kResultOk);
+  EXPECT_EQ(inst.processor->process(flush), kResultOk);
+  inst.component->terminate();
+  const std::string text = testing::internal::GetCapturedStderr();
+  const int once = kReports ? 1 : 0;
+  EXPECT_EQ(count(text, "host misstep"), 4 * once) << text;
+  EXPECT_EQ(count(text, "process outside setProcessing"), once) << text;
+  EXPECT_EQ(count(text, "setActive before any setupProcessing"), once) << text;
+  EXPECT_EQ(count(text, "setupProcessing while active"), once) << text;
+  EXPECT_EQ(count(text, "terminate while active"), once) << text;
+  if (kReports) {
+    EXPECT_LT(text.find("process outside"), text.find("setupProcessing while active")) << text;
+  }
+}

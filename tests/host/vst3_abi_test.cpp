@@ -414,6 +414,11 @@ TEST(Buses, OnlyStereoArrangementsAreAccepted) {
       {{speaker::kStereo, speaker::kStereo},
        {speaker::kStereo},
        kResultFalse},  // a side-chain it lacks
+      {{speaker::kStereo}, {speaker::kStereo, speaker::kStereo}, kResultFalse},  // a second output
+      {{speaker::kStereo}, {}, kResultFalse},
+      {{}, {}, kResultFalse},
+      {{(1ull << 4) | (1ull << 5)}, {speaker::kStereo}, kResultFalse},  // two channels, not L R
+      {{speaker::kStereo}, {(1ull << 4) | (1ull << 5)}, kResultFalse},
   };
   for (const auto& c : cases) {
     auto ins = c.ins;

@@ -1,9 +1,12 @@
-// The module claims lv2:hardRTCapable: once instantiated and activated, no run call allocates,
-// also when every port changes. This program replaces the global allocation functions (the
-// module's allocations resolve to them too), so it is a test program of its own.
+// The module claims lv2:hardRTCapable: once instantiated and activated, no run call allocates
+// or takes a lock, also when every port changes. This program replaces the global allocation
+// functions and the C library's mutex lock and unlock (the module's calls resolve to this
+// program's first), so it is a test program of its own.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -11,8 +14,32 @@
 #include "tests/CountingAllocator.h"
 
 namespace {
+std::atomic<long> gLockCalls{0};
+}  // namespace
 
-TEST(Lv2Allocation, NoRunAllocatesAfterActivationWhateverThePortsCarry) {
+// What lv2lint watches for in run(): every lock and unlock while counting, passed on to the C
+// library. The sanitizers intercept these themselves.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The C library's own functions under their second names, which nothing here replaces.
+extern "C" int ortel_libc_mutex_lock(pthread_mutex_t* mutex);
+extern "C" int ortel_libc_mutex_unlock(pthread_mutex_t* mutex);
+__asm__(".symver ortel_libc_mutex_lock,__pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver ortel_libc_mutex_unlock,__pthread_mutex_unlock@GLIBC_2.2.5");
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
+  if (gCounting.load(std::memory_order_relaxed)) gLockCalls.fetch_add(1);
+  return ortel_libc_mutex_lock(mutex);
+}
+
+extern "C" int pthread_mutex_unlock(pthread_mutex_t* mutex) noexcept {
+  if (gCounting.load(std::memory_order_relaxed)) gLockCalls.fetch_add(1);
+  return ortel_libc_mutex_unlock(mutex);
+}
+#endif
+
+namespace {
+
+TEST(Lv2Realtime, NoRunAllocatesOrLocksAfterActivationWhateverThePortsCarry) {
   if (kUnderSanitizer) GTEST_SKIP() << "not in sanitizer builds";
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
@@ -47,6 +74,7 @@ TEST(Lv2Allocation, NoRunAllocatesAfterActivationWhateverThePortsCarry) {
 
   gCounting = true;
   const long before = gAllocations.load();
+  const long locksBefore = gLockCalls.load();
   for (int round = 0; round < 4; ++round) {
     // Every parameter moves, switches flip, the bypass toggles, and one port carries NaN.
     for (int i = 0; i < ParamCount; ++i) {
@@ -61,14 +89,20 @@ TEST(Lv2Allocation, NoRunAllocatesAfterActivationWhateverThePortsCarry) {
     lilv_instance_run(instance, 1);
   }
   const long made = gAllocations.load() - before;
+  const long locked = gLockCalls.load() - locksBefore;
   gCounting = false;
   EXPECT_EQ(made, 0);
+  EXPECT_EQ(locked, 0);
 
-  // The counter does see allocations: a check on the check.
+  // The counters do see allocations, and the module's locks (a second activation replaces the
+  // instance under the process-wide creation lock): a check on the check.
   gCounting = true;
   delete new std::vector<int>(3);
+  lilv_instance_deactivate(instance);
+  lilv_instance_activate(instance);
   gCounting = false;
   EXPECT_GT(gAllocations.load() - before, made);
+  EXPECT_GT(gLockCalls.load() - locksBefore, locked);
 
   lilv_instance_deactivate(instance);
   lilv_instance_free(instance);

@@ -120,6 +120,42 @@ TEST(Lv2Bundle, DiscoveredWithItsUiAndNoRequiredFeature) {
   lilv_uis_free(uis);
 }
 
+// What lv2lint checks of the description: a licence, a version that reads as a release, no
+// deprecated UI feature listed, and the real-time claim kept.
+TEST(Lv2Bundle, DescribedAsALicensedReleaseWithoutDeprecatedFeatures) {
+  LilvWorld* world = lv2rig::SharedWorld().world;
+  const LilvPlugin* plugin = lv2rig::SharedWorld().plugin;
+  const auto single = [&](const std::string& predicate) {
+    LilvNodes* values = lilv_plugin_get_value(plugin, Node(predicate));
+    std::string text = values && lilv_nodes_size(values) == 1
+                           ? lilv_node_as_string(lilv_nodes_get_first(values))
+                           : std::string("(none or several)");
+    lilv_nodes_free(values);
+    return text;
+  };
+  EXPECT_EQ(single("http://usefulinc.com/ns/doap#license"), PluginConfig::kLicenseUrl);
+
+  // Minor 2 × (100 × major + minor), micro 2 × patch: even and growing with every release.
+  const int version = PluginConfig::kVendorVersion;
+  const int minor = std::atoi(single(Lv2("minorVersion")).c_str());
+  const int micro = std::atoi(single(Lv2("microVersion")).c_str());
+  EXPECT_EQ(minor, 2 * (100 * (version >> 16) + ((version >> 8) & 0xff)));
+  EXPECT_EQ(micro, 2 * (version & 0xff));
+  EXPECT_GT(minor, 0);
+  EXPECT_EQ(minor % 2, 0);
+  EXPECT_EQ(micro % 2, 0);
+
+  LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
+  EXPECT_TRUE(lilv_nodes_contains(optional, Node(Lv2("hardRTCapable"))));
+  lilv_nodes_free(optional);
+
+  LilvNodes* uiFeatures =
+      lilv_world_find_nodes(world, Node(lv2host::kUiUri), Node(Lv2("optionalFeature")), nullptr);
+  EXPECT_GT(lilv_nodes_size(uiFeatures), 0u);
+  EXPECT_FALSE(lilv_nodes_contains(uiFeatures, Node("http://lv2plug.in/ns/extensions/ui#resize")));
+  lilv_nodes_free(uiFeatures);
+}
+
 TEST(Lv2Bundle, ParameterPortsFollowTheParameterTable) {
   for (int i = 0; i < ParamCount; ++i) {
     const ParameterDefinition& def = kParameterTable[i];
@@ -291,6 +327,49 @@ TEST(Lv2Processing, ReactivationForgetsTheHistoryButKeepsThePorts) {
   for (int offset = 0; offset < signal.frames(); offset += 512)
     lv2.Run(signal, second, offset, std::min(512, signal.frames() - offset));
   EXPECT_EQ(first.ch, second.ch);
+}
+
+// A run longer than the module's pieces of 4096 frames publishes the deepest reduction of the
+// whole run on the meter ports, not its last piece's: the deepest of the same signal's 512-frame
+// runs within it. Each long run starts with a loud burst and ends quiet; the bursts alternate
+// between the channels, so a figure that kept growing over the runs shows too.
+TEST(Lv2Processing, ALongRunReportsTheDeepestReductionOfTheWholeRun) {
+  Settings s = Compressing(0);
+  for (int frames : {8192, 20000, 4097}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames");
+    constexpr int kRuns = 3;
+    Audio in(frames * kRuns);
+    for (int i = 0; i < in.frames(); ++i)
+      for (int c = 0; c < 2; ++c) {
+        const bool burst = i % frames < 1500 && (i / frames) % 2 == c;
+        in.ch[c][static_cast<size_t>(i)] =
+            static_cast<float>((burst ? 0.9 : 0.02) * std::sin(0.03 * i + c));
+      }
+    lv2rig::Instance whole, pieces;
+    whole.Apply(s);
+    pieces.Apply(s);
+    Audio wholeOut(in.frames()), piecesOut(in.frames());
+    for (int run = 0; run < kRuns; ++run) {
+      whole.Run(in, wholeOut, run * frames, frames);
+      float deepest[2] = {0.0f, 0.0f};
+      float last[2] = {0.0f, 0.0f};
+      for (int off = 0; off < frames; off += 512) {
+        pieces.Run(in, piecesOut, run * frames + off, std::min(512, frames - off));
+        for (int c = 0; c < 2; ++c) {
+          last[c] = pieces.Control(lv2host::kPortGainReduction[c]);
+          deepest[c] = std::max(deepest[c], last[c]);
+        }
+      }
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(whole.Control(lv2host::kPortGainReduction[c]), deepest[c])
+            << "run " << run << " channel " << c;
+        if (run % 2 == c) {
+          EXPECT_GT(deepest[c], last[c] + 6.0f);  // the burst is in the figure
+        }
+      }
+    }
+    EXPECT_EQ(wholeOut.ch, piecesOut.ch);
+  }
 }
 
 // A host someone else wrote: lilv's lv2apply on a file, with the values given by symbol.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "plugin/OrtelStereoCompressor.h"
@@ -80,6 +82,19 @@ TEST_P(ParameterTable, DefinitionMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSeventeen, ParameterTable, ::testing::ValuesIn(kExpected));
+
+// LV2 port symbols: a letter or '_' first, then letters, digits and '_'; one port each.
+TEST(ParameterSymbols, AreLv2SymbolsAndUnique) {
+  std::set<std::string> seen;
+  for (const ParameterDefinition& def : kParameterTable) {
+    const std::string symbol = def.symbol;
+    SCOPED_TRACE(symbol);
+    ASSERT_FALSE(symbol.empty());
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(symbol[0])));
+    for (char c : symbol) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    EXPECT_TRUE(seen.insert(symbol).second);
+  }
+}
 
 TEST(PluginConfiguration, SeventeenParametersOnePresetStereoNoLatency) {
   OrtelStereoCompressor plug;
