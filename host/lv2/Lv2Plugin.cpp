@@ -29,11 +29,6 @@ namespace {
 // Conversion buffers are sized for this many frames; longer run calls are cut into pieces.
 constexpr int32_t kMaxBlockFrames = 4096;
 
-// A toggled port, and the enabled port, is on for any value above 0.
-constexpr bool IsOn(float value) {
-  return value > 0.0f;
-}
-
 // The enabled port's crossfade in whole frames, at least one.
 int32_t FadeFrames(double rate) {
   const double frames = std::round(kEnabledFadeMs * 0.001 * rate);
@@ -152,8 +147,7 @@ void Lv2Plugin::ApplyParameterPorts() {
   // In index order, only what changed since the last run: the first run applies them all.
   for (int i = 0; i < ParamCount; ++i) {
     if (!mParamPorts[i] || std::isnan(*mParamPorts[i])) continue;
-    const double value =
-        kParameterTable[i].isSwitch ? (IsOn(*mParamPorts[i]) ? 1.0 : 0.0) : *mParamPorts[i];
+    const double value = PortValue(i, *mParamPorts[i]);
     if (value == mApplied[i]) continue;
     mApplied[i] = value;
     mPlug->ApplyPlainParameterChange(i, value);

@@ -37,6 +37,16 @@ constexpr uint32_t PortForParam(int paramIdx) {
   return kPortFirstParam + static_cast<uint32_t>(paramIdx);
 }
 
+// A toggled port, and the enabled port, is on for any value above 0 (the plug-in and its UI
+// must read a switch alike).
+constexpr bool IsOn(float value) {
+  return value > 0.0f;
+}
+// The real value a parameter port's value stands for: a switch is exactly 0 or 1.
+inline double PortValue(int paramIdx, float value) {
+  return kParameterTable[paramIdx].isSwitch ? (IsOn(value) ? 1.0 : 0.0) : value;
+}
+
 // A change of the enabled port crossfades between the processed and the unprocessed signal
 // over this long (rounded to whole frames at the instance's rate), from the next run's first
 // frame.

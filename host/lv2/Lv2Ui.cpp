@@ -55,7 +55,7 @@ public:
     std::memcpy(&value, buffer, sizeof value);
     if (IsParamPort(port)) {
       // The same path as the plug-in's ports: the switches' routing also greys the editor.
-      mModel.ApplyPlainParameterChange(ParamForPort(port), value);
+      mModel.ApplyPlainParameterChange(ParamForPort(port), PortValue(ParamForPort(port), value));
     } else if (port == kPortGainReduction[0] || port == kPortGainReduction[1]) {
       mModel.PublishGainReductionDb(static_cast<int>(port - kPortGainReduction[0]), value);
     }

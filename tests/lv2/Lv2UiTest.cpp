@@ -211,6 +211,16 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
             0);
 }
 
+// The UI reads a switch port as the plug-in does: on for any value above 0.
+TEST_F(Lv2UiInX11, ShowsASwitchPortAboveZeroAsOn) {
+  Instantiate();
+  RunFor(300);
+  PortEvent(lv2host::PortForParam(ParamLinkChannels), 0.3f);
+  PortEvent(lv2host::PortForParam(ParamMiddleSide), 1e-6f);
+  RunFor(200);
+  EXPECT_EQ(DifferenceFrom(Offscreen({{ParamLinkChannels, 1.0}, {ParamMiddleSide, 1.0}})), 0);
+}
+
 // A host's urid:map: URIs numbered in the order first asked for.
 LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri) {
   auto& uris = *static_cast<std::vector<std::string>*>(handle);
