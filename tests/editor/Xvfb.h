@@ -32,17 +32,24 @@ public:
     std::string number;
     char c;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    // Generous: a loaded machine may take long to start it, and only a failure waits this long.
+    while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) return error = "Xvfb did not start (is it installed?)", false;
     mName = ":" + number;
     return true;
   }
   ~Xvfb() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
+    if (mPid <= 0) return;
+    // A server that does not end on SIGTERM (it was seen to hang in a loaded sanitizer run)
+    // must not hang the test: after a grace period it is killed.
+    kill(mPid, SIGTERM);
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(mPid, nullptr, WNOHANG) == mPid) return;
+      usleep(10000);
     }
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
   }
   const std::string& Name() const { return mName; }
 
