@@ -1,0 +1,72 @@
+#include "host/clap/ClapEditorChanges.h"
+
+namespace claphost {
+
+namespace {
+
+bool PushGesture(const clap::output_events& out, std::uint16_t type, clap::id paramId) {
+  clap::event_param_gesture e{};
+  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, type, 0};
+  e.param_id = paramId;
+  return out.try_push(&out, &e.header);
+}
+
+bool PushValue(const clap::output_events& out, clap::id paramId, double value) {
+  clap::event_param_value e{};
+  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, clap::kEventParamValue, 0};
+  e.param_id = paramId;
+  e.note_id = -1;
+  e.port_index = -1;
+  e.channel = -1;
+  e.key = -1;
+  e.value = value;
+  return out.try_push(&out, &e.header);
+}
+
+}  // namespace
+
+EditorChanges::EditorChanges(int nParams)
+    : mCount(nParams > 0 ? nParams : 0), mSlots(std::make_unique<Slot[]>(mCount)) {}
+
+void EditorChanges::Note(int paramIdx, std::uint32_t what) {
+  if (paramIdx < 0 || paramIdx >= mCount) return;
+  Slot& slot = mSlots[paramIdx];
+  if (what == kBegan) slot.inGesture.store(true);
+  if (what == kEnded) slot.inGesture.store(false);
+  slot.pending.fetch_or(what);
+  mAny.store(true);
+}
+
+void EditorChanges::Begin(int paramIdx) {
+  Note(paramIdx, kBegan);
+}
+void EditorChanges::Changed(int paramIdx) {
+  Note(paramIdx, kChanged);
+}
+void EditorChanges::End(int paramIdx) {
+  Note(paramIdx, kEnded);
+}
+
+bool EditorChanges::Pending() const {
+  return mAny.load();
+}
+
+void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out) {
+  if (!mAny.exchange(false) || out.try_push == nullptr) return;
+  for (int i = 0; i < mCount; ++i) {
+    Slot& slot = mSlots[i];
+    const std::uint32_t what = slot.pending.exchange(0);
+    if (what == 0) continue;
+    const auto id = static_cast<clap::id>(i);
+    if ((what & kBegan) && !slot.reportedInGesture)
+      slot.reportedInGesture = PushGesture(out, clap::kEventParamGestureBegin, id);
+    if (what & kChanged) PushValue(out, id, plug.GetParam(i)->Value());
+    if ((what & kEnded) && slot.reportedInGesture)
+      slot.reportedInGesture = !PushGesture(out, clap::kEventParamGestureEnd, id);
+    // The end reported may belong to an earlier gesture than the one now under way.
+    if (slot.inGesture.load() && !slot.reportedInGesture)
+      slot.reportedInGesture = PushGesture(out, clap::kEventParamGestureBegin, id);
+  }
+}
+
+}  // namespace claphost
