@@ -3,8 +3,10 @@
 // throws becomes the answer named at the trampoline's helper (false, 0, null or nothing; for
 // processing, silence and an error). Each line above a function names the thread the host may
 // call it on, in the format's own terms.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "host/clap/ClapBoundary.h"
 #include "host/clap/ClapParameters.h"
