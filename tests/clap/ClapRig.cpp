@@ -189,7 +189,7 @@ InStream::InStream(std::vector<std::uint8_t> b) : bytes(std::move(b)) {
     if (self.pos >= self.failAt) return -1;
     const std::uint64_t n = std::min<std::uint64_t>(
         {size, self.chunk, self.bytes.size() - self.pos, self.failAt - self.pos});
-    std::memcpy(buffer, self.bytes.data() + self.pos, n);
+    if (n > 0) std::memcpy(buffer, self.bytes.data() + self.pos, n);
     self.pos += n;
     return static_cast<std::int64_t>(n);
   };
