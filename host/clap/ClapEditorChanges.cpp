@@ -58,14 +58,45 @@ void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out
     const std::uint32_t what = slot.pending.exchange(0);
     if (what == 0) continue;
     const auto id = static_cast<clap::id>(i);
-    if ((what & kBegan) && !slot.reportedInGesture)
-      slot.reportedInGesture = PushGesture(out, clap::kEventParamGestureBegin, id);
-    if (what & kChanged) PushValue(out, id, plug.GetParam(i)->Value());
-    if ((what & kEnded) && slot.reportedInGesture)
-      slot.reportedInGesture = !PushGesture(out, clap::kEventParamGestureEnd, id);
-    // The end reported may belong to an earlier gesture than the one now under way.
-    if (slot.inGesture.load() && !slot.reportedInGesture)
-      slot.reportedInGesture = PushGesture(out, clap::kEventParamGestureBegin, id);
+    // What the host's list refuses waits, with everything after it, for the next report.
+    const auto refused = [&](std::uint32_t left) {
+      slot.pending.fetch_or(left);
+      mAny.store(true);
+    };
+    std::uint32_t left = what;
+    // A begin while the host is in a gesture follows the end of that one.
+    if (slot.reportedInGesture && (what & kBegan) && (what & kEnded)) {
+      if (!PushGesture(out, clap::kEventParamGestureEnd, id)) {
+        refused(left);
+        continue;
+      }
+      slot.reportedInGesture = false;
+    }
+    if (left & kBegan) {
+      if (!slot.reportedInGesture) {
+        if (!PushGesture(out, clap::kEventParamGestureBegin, id)) {
+          refused(left);
+          continue;
+        }
+        slot.reportedInGesture = true;
+      }
+      left &= ~kBegan;
+    }
+    if (left & kChanged) {
+      if (!PushValue(out, id, plug.GetParam(i)->Value())) {
+        refused(left);
+        continue;
+      }
+      left &= ~kChanged;
+    }
+    // A gesture that ended and another that began since the last report are one to the host.
+    if ((left & kEnded) && slot.reportedInGesture && !slot.inGesture.load()) {
+      if (!PushGesture(out, clap::kEventParamGestureEnd, id)) {
+        refused(left);
+        continue;
+      }
+      slot.reportedInGesture = false;
+    }
   }
 }
 

@@ -14,8 +14,8 @@ namespace claphost {
 // them (process on the audio thread, or flush, never both at once) takes them. Per parameter, a
 // few flags rather than a queue: nothing to allocate or to overflow, whatever the host's pace.
 // Each report is a gesture begin, the parameter's value at the time of the report and a gesture
-// end, as far as each happened; a new gesture begun before the report of the last one's end
-// begins again right after it.
+// end, as far as each happened; a gesture the host is in that ended before a new one began is
+// ended first.
 class EditorChanges {
 public:
   explicit EditorChanges(int nParams);
@@ -28,7 +28,7 @@ public:
   bool Pending() const;
 
   // [audio-thread, or main-thread while not active] Pushes what waits, in parameter order;
-  // plain values read from `plug`. Events the host's list refuses are dropped.
+  // plain values read from `plug`. What the host's list refuses waits for the next report.
   void Report(const IPlugVST3& plug, const clap::output_events& out);
 
 private:
