@@ -1,7 +1,7 @@
 # The cross-built CLAP tests, run under Wine: the same host suite on the Windows module, the
 # allocation count, the editor's edits on their way out, the editor embedded in a Win32 window,
-# and the module file itself. Included
-# from tests/windows/Windows.cmake, whose helpers and Wine fixture it uses.
+# and the module file itself. Included from tests/windows/Windows.cmake, whose helpers and Wine
+# fixture it uses.
 set(clap_src ${PROJECT_SOURCE_DIR}/tests/clap)
 set(clap_windows_definitions
   ORTEL_CLAP_MODULE="${ORTEL_CLAP_MODULE}"
