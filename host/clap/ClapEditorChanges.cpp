@@ -30,10 +30,14 @@ EditorChanges::EditorChanges(int nParams)
 
 void EditorChanges::Note(int paramIdx, std::uint32_t what) {
   if (paramIdx < 0 || paramIdx >= mCount) return;
-  Slot& slot = mSlots[paramIdx];
-  if (what == kBegan) slot.inGesture.store(true);
-  if (what == kEnded) slot.inGesture.store(false);
-  slot.pending.fetch_or(what);
+  std::atomic<std::uint32_t>& state = mSlots[paramIdx].state;
+  std::uint32_t s = state.load();
+  std::uint32_t next = 0;
+  do {
+    next = s | what;
+    if (what == kBegan) next |= kInGesture;
+    if (what == kEnded) next &= ~kInGesture;
+  } while (!state.compare_exchange_weak(s, next));
   mAny.store(true);
 }
 
@@ -55,18 +59,23 @@ void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out
   if (!mAny.exchange(false) || out.try_push == nullptr) return;
   for (int i = 0; i < mCount; ++i) {
     Slot& slot = mSlots[i];
-    const std::uint32_t what = slot.pending.exchange(0);
+    std::uint32_t s = slot.state.load();
+    while (!slot.state.compare_exchange_weak(s, s & kInGesture)) {}
+    const std::uint32_t what = s & ~kInGesture;
+    const bool inGesture = (s & kInGesture) != 0;
     if (what == 0) continue;
     const auto id = static_cast<clap::id>(i);
     // What the host's list refuses waits, with everything after it, for the next report.
     const auto refused = [&](std::uint32_t left) {
-      slot.pending.fetch_or(left);
+      slot.state.fetch_or(left);
       mAny.store(true);
     };
     std::uint32_t left = what;
-    // A begin while the host is in a gesture follows the end of that one.
+    // A begin while the host is in a gesture follows the end of that one, which gets the value
+    // first (and the new gesture again after its begin).
     if (slot.reportedInGesture && (what & kBegan) && (what & kEnded)) {
-      if (!PushGesture(out, clap::kEventParamGestureEnd, id)) {
+      if (((what & kChanged) && !PushValue(out, id, plug.GetParam(i)->Value())) ||
+          !PushGesture(out, clap::kEventParamGestureEnd, id)) {
         refused(left);
         continue;
       }
@@ -90,7 +99,7 @@ void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out
       left &= ~kChanged;
     }
     // A gesture that ended and another that began since the last report are one to the host.
-    if ((left & kEnded) && slot.reportedInGesture && !slot.inGesture.load()) {
+    if ((left & kEnded) && slot.reportedInGesture && !inGesture) {
       if (!PushGesture(out, clap::kEventParamGestureEnd, id)) {
         refused(left);
         continue;

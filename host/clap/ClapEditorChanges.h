@@ -32,11 +32,12 @@ public:
   void Report(const IPlugVST3& plug, const clap::output_events& out);
 
 private:
-  enum : std::uint32_t { kBegan = 1, kChanged = 2, kEnded = 4 };
+  // One word per parameter, so that a report sees what happened and whether a gesture is under
+  // way as of one moment.
+  enum : std::uint32_t { kBegan = 1, kChanged = 2, kEnded = 4, kInGesture = 8 };
   struct Slot {
-    std::atomic<std::uint32_t> pending{0};
-    std::atomic<bool> inGesture{false};  // as the editor sees it
-    bool reportedInGesture = false;      // as the host was told; only the reporter touches it
+    std::atomic<std::uint32_t> state{0};
+    bool reportedInGesture = false;  // as the host was told; only the reporter touches it
   };
 
   void Note(int paramIdx, std::uint32_t what);

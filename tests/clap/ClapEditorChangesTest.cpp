@@ -45,8 +45,8 @@ TEST_F(EditorChangesTest, AGestureAcrossReportsIsBegunAndEndedOnce) {
   EXPECT_EQ(Report(), (Events{"end 7"}));
 }
 
-// A release and a new press before the next report: the host's gesture ends, the new one
-// begins, then its value. Two gestures that both fall between reports are one to the host.
+// A release and a new press before the next report: the host's gesture ends with the value, the
+// new one begins with it too. Two gestures that both fall between reports are one to the host.
 TEST_F(EditorChangesTest, ANewGestureBegunBeforeTheReportOfTheLastOnesEndBeginsAfterIt) {
   changes.Begin(ParamDryWet);
   changes.Changed(ParamDryWet);
@@ -54,7 +54,7 @@ TEST_F(EditorChangesTest, ANewGestureBegunBeforeTheReportOfTheLastOnesEndBeginsA
   changes.End(ParamDryWet);
   changes.Begin(ParamDryWet);
   changes.Changed(ParamDryWet);
-  EXPECT_EQ(Report(), (Events{"end 16", "begin 16", "value 16"}));
+  EXPECT_EQ(Report(), (Events{"value 16", "end 16", "begin 16", "value 16"}));
   changes.End(ParamDryWet);
   changes.Begin(ParamDryWet);
   changes.End(ParamDryWet);

@@ -163,10 +163,10 @@ OutputEvents::OutputEvents() {
   };
 }
 
-std::vector<std::string> OutputEvents::Take() {
+std::vector<std::string> OutputEvents::Take(bool foldRepeats) {
   std::vector<std::string> out;
   for (const std::string& e : mEvents)
-    if (out.empty() || e != out.back()) out.push_back(e);
+    if (!foldRepeats || out.empty() || e != out.back()) out.push_back(e);
   mEvents.clear();
   return out;
 }
@@ -199,6 +199,10 @@ Instance::Instance(Host& host) {
   const clap::plugin_factory* f = SharedModule().factory;
   plugin = f->create_plugin(f, host.Get(), f->get_plugin_descriptor(f, 0)->id);
   if (plugin == nullptr) throw std::runtime_error("create_plugin failed");
+  if (!plugin->init(plugin)) throw std::runtime_error("init failed");
+}
+
+Instance::Instance(const clap::plugin* own) : plugin(own) {
   if (!plugin->init(plugin)) throw std::runtime_error("init failed");
 }
 

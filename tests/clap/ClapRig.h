@@ -72,8 +72,8 @@ class OutputEvents {
 public:
   OutputEvents();
   const clap::output_events* Get() const { return &mList; }
-  // The events so far, repeated values folded into one, and cleared.
-  std::vector<std::string> Take();
+  // The events so far, repeats folded into one unless asked not to, and cleared.
+  std::vector<std::string> Take(bool foldRepeats = true);
   std::vector<double> values = std::vector<double>(kNumParams, NAN);
   bool refuse = false;  // a host list that is full
 
@@ -101,7 +101,9 @@ struct InStream {
 
 class Instance {
 public:
-  explicit Instance(Host& host);  // created and initialised
+  explicit Instance(Host& host);  // created by the module's factory and initialised
+  // An instance made in the test's own process, initialised here and destroyed with the object.
+  explicit Instance(const clap::plugin* own);
   ~Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;

@@ -8,13 +8,13 @@ set(clap_windows_definitions
   ORTEL_BUNDLE_DIR="${ORTEL_MODULE_FILE}"
   ORTEL_PROJECT_VERSION="${PROJECT_VERSION}")
 
-foreach(test host allocation editor-changes editor)
+foreach(test host allocation inprocess editor)
   if(test STREQUAL host)
     set(sources ${clap_src}/ClapHostTest.cpp)
   elseif(test STREQUAL allocation)
     set(sources ${clap_src}/ClapAllocationTest.cpp)
-  elseif(test STREQUAL editor-changes)
-    set(sources ${clap_src}/ClapEditorChangesTest.cpp)
+  elseif(test STREQUAL inprocess)
+    set(sources ${clap_src}/ClapEditorChangesTest.cpp ${clap_src}/ClapConcurrencyTest.cpp)
   else()
     set(sources ${clap_src}/ClapEditorWin32Test.cpp)
   endif()
@@ -26,11 +26,11 @@ foreach(test host allocation editor-changes editor)
   add_dependencies(ortel-clap-${test}-test OrtelStereoCompressor_clap OrtelStereoCompressor)
 endforeach()
 target_link_libraries(ortel-clap-editor-test PRIVATE user32)
-target_link_libraries(ortel-clap-editor-changes-test PRIVATE ortel_clap ortel_plugin)
+target_link_libraries(ortel-clap-inprocess-test PRIVATE ortel_clap ortel_plugin)
 
 ortel_wine_test(Windows.ClapHostSuite ortel-clap-host-test)
 ortel_wine_test(Windows.ClapAllocationSuite ortel-clap-allocation-test)
-ortel_wine_test(Windows.ClapEditorChangesSuite ortel-clap-editor-changes-test)
+ortel_wine_test(Windows.ClapInProcessSuite ortel-clap-inprocess-test)
 ortel_wine_test(Windows.ClapEditorInHostWindow ${ORTEL_XVFB_RUN} -a -s "-screen 0 1024x768x24"
   ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:ortel-clap-editor-test>)
 
