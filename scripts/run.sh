@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what the build needs, builds the release VST3 and LV2 bundles, installs
-# them where Linux hosts look for them (~/.vst3, ~/.lv2), and runs the VST3 module on a short
-# generated test signal.
+# The main job: installs what the build needs, builds the release VST3 and LV2 bundles and the
+# CLAP module, installs them where Linux hosts look for them (~/.vst3, ~/.lv2, ~/.clap), and runs
+# the VST3 module on a short generated test signal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +21,11 @@ mkdir -p "$HOME/.lv2"
 rm -rf "${HOME:?}/.lv2/$lv2bundle"
 cp -r "build/release/$lv2bundle" "$HOME/.lv2/"
 echo "installed $HOME/.lv2/$lv2bundle"
+
+clapmodule=OrtelStereoCompressor.clap
+mkdir -p "$HOME/.clap"
+cp "build/release/$clapmodule" "$HOME/.clap/"
+echo "installed $HOME/.clap/$clapmodule"
 
 work=build/release/demo
 mkdir -p "$work"

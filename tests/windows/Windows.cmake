@@ -84,3 +84,4 @@ add_test(NAME Windows.ModuleImportsAndExports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_MODULE_FILE}
           -DBUNDLE_FILE=${ORTEL_BUNDLE_MODULE_FILE}
           -P ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/clap/Windows.cmake)

@@ -1,0 +1,107 @@
+#include "host/clap/ClapEditor.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "framework/graphics/IGraphics.h"
+
+namespace claphost {
+namespace {
+
+// The host's window as the platform's window takes it; null when the host named none.
+void* NativeParent(const clap::window& parent) {
+#if defined(_WIN32)
+  return parent.win32;
+#else
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.x11));
+#endif
+}
+
+}  // namespace
+
+ClapEditor::ClapEditor(IGraphics& graphics, const clap::host* host)
+    : mGraphics(graphics), mHost(host), mWindow(CreatePlatformEditorWindow(graphics)) {
+  // Until the host says otherwise, the desktop's own setting.
+  mWindow->SetScale(PlatformDesktopScale());
+}
+
+ClapEditor::~ClapEditor() {
+  Close();
+}
+
+bool ClapEditor::IsApiSupported(const char* api, bool isFloating) {
+  return !isFloating && api != nullptr && std::strcmp(api, kEditorApi) == 0;
+}
+
+bool ClapEditor::SetScale(double scale) {
+  if (!(scale >= 1.0 && scale <= IGraphics::kMaxScale)) return false;
+  if (scale == mGraphics.Scale()) return true;
+  mWindow->SetScale(scale);
+  if (mOpen) {
+    if (const auto* gui = HostExtension<clap::host_gui>(clap::kExtGui); gui && gui->request_resize)
+      gui->request_resize(mHost, Width(), Height());
+  }
+  return true;
+}
+
+std::uint32_t ClapEditor::Width() const {
+  return static_cast<std::uint32_t>(mGraphics.Width());
+}
+
+std::uint32_t ClapEditor::Height() const {
+  return static_cast<std::uint32_t>(mGraphics.Height());
+}
+
+bool ClapEditor::SetParent(const clap::window& parent) {
+  if (mOpen || parent.api == nullptr || std::strcmp(parent.api, kEditorApi) != 0 ||
+      NativeParent(parent) == nullptr)
+    return false;
+  // A window without a timer of its own would never draw without the host's.
+  const auto* timers = HostExtension<clap::host_timer_support>(clap::kExtTimerSupport);
+  const bool needsTimer = !mWindow->TicksItself();
+  if (needsTimer && (timers == nullptr || timers->register_timer == nullptr ||
+                     timers->unregister_timer == nullptr))
+    return false;
+  if (!mWindow->Open(NativeParent(parent))) return false;
+  mOpen = true;
+  if (needsTimer) {
+    clap::id timer = clap::kInvalidId;
+    if (!timers->register_timer(mHost, IGraphics::kTickIntervalMs, &timer)) {
+      Close();
+      return false;
+    }
+    mTimer = timer;
+  }
+  const auto* fds = HostExtension<clap::host_posix_fd_support>(clap::kExtPosixFdSupport);
+  const int fd = mWindow->ConnectionFd();
+  if (fds && fds->register_fd && fds->unregister_fd && fd >= 0 &&
+      fds->register_fd(mHost, fd, clap::kPosixFdRead))
+    mFd = fd;
+  if (needsTimer) mWindow->Tick();
+  return true;
+}
+
+void ClapEditor::Close() {
+  if (mTimer != clap::kInvalidId) {
+    if (const auto* timers = HostExtension<clap::host_timer_support>(clap::kExtTimerSupport))
+      timers->unregister_timer(mHost, mTimer);
+    mTimer = clap::kInvalidId;
+  }
+  if (mFd >= 0) {
+    if (const auto* fds = HostExtension<clap::host_posix_fd_support>(clap::kExtPosixFdSupport))
+      fds->unregister_fd(mHost, mFd);
+    mFd = -1;
+  }
+  mWindow->Close();
+  mOpen = false;
+}
+
+void ClapEditor::OnFd(int fd) {
+  if (mOpen && fd == mFd) mWindow->ProcessEvents();
+}
+
+void ClapEditor::OnTimer(clap::id timerId) {
+  if (mOpen && timerId == mTimer) mWindow->Tick();  // drains pending events first
+}
+
+}  // namespace claphost

@@ -1,0 +1,70 @@
+#include "host/clap/ClapParameters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace claphost {
+
+namespace {
+
+void CopyName(const char* from, char (&to)[clap::kNameSize]) {
+  std::strncpy(to, from, sizeof to - 1);
+  to[sizeof to - 1] = '\0';
+}
+
+}  // namespace
+
+std::uint32_t ParameterCount(const IPlugVST3& plug) {
+  return static_cast<std::uint32_t>(plug.NParams()) + 1;
+}
+
+int ParameterPosition(const IPlugVST3& plug, clap::id paramId) {
+  if (paramId < static_cast<clap::id>(plug.NParams())) return static_cast<int>(paramId);
+  return paramId == kBypassId ? plug.NParams() : -1;
+}
+
+bool ParameterInfo(const IPlugVST3& plug, std::uint32_t position, clap::param_info& info) {
+  if (position >= ParameterCount(plug)) return false;
+  std::memset(&info, 0, sizeof info);
+  if (const IParam* p = plug.GetParam(static_cast<int>(position))) {
+    info.param_id = position;
+    info.flags = clap::kParamIsAutomatable;
+    if (p->GetKind() == IParam::Kind::Switch) info.flags |= clap::kParamIsStepped;
+    CopyName(p->GetName(), info.name);
+    info.min_value = p->GetMin();
+    info.max_value = p->GetMax();
+    info.default_value = p->GetDefault();
+    return true;
+  }
+  info.param_id = kBypassId;
+  info.flags = clap::kParamIsAutomatable | clap::kParamIsStepped | clap::kParamIsBypass;
+  CopyName("Bypass", info.name);
+  info.min_value = 0.0;
+  info.max_value = 1.0;
+  info.default_value = 0.0;
+  return true;
+}
+
+bool ParameterValue(const IPlugVST3& plug, clap::id paramId, double& value) {
+  if (ParameterPosition(plug, paramId) < 0) return false;
+  // The bypass's plain value is its normalised one.
+  value = paramId == kBypassId ? plug.GetNormalized(kBypassId)
+                               : plug.GetParam(static_cast<int>(paramId))->Value();
+  return true;
+}
+
+bool ValueToText(const IPlugVST3& plug, clap::id paramId, double value, std::string& text) {
+  if (std::isnan(value) || ParameterPosition(plug, paramId) < 0) return false;
+  // Through the normalised value the VST3 build formats, so both show the same text.
+  return plug.NormalizedToText(paramId, plug.PlainToNormalized(paramId, value), text);
+}
+
+bool TextToValue(const IPlugVST3& plug, clap::id paramId, const char* text, double& value) {
+  if (text == nullptr || ParameterPosition(plug, paramId) < 0) return false;
+  double normalized = 0.0;
+  if (!plug.TextToNormalized(paramId, text, normalized)) return false;
+  value = plug.NormalizedToPlain(paramId, normalized);
+  return true;
+}
+
+}  // namespace claphost

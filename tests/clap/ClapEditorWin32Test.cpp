@@ -1,0 +1,153 @@
+// The CLAP editor in a Windows host, under Wine on an X server (xvfb-run): a top-level window of
+// the host's, the editor embedded through the gui extension as "win32", messages pumped as a
+// host's loop does, real mouse input through SendInput; every edit must come back as parameter
+// events with gestures through the next flush.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClapRig.h"
+#include "plugin/ParameterTable.h"
+
+namespace {
+
+constexpr int kWidth = 645, kHeight = 200;
+
+void PumpOnce() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+class ClapEditorInWin32 : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // A desktop of this test's own, on this process's X server (see the VST3 editor test).
+    static HDESK desktop =
+        CreateDesktopW(L"OrtelClapEditorTest", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_TRUE(SetThreadDesktop(desktop));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrtelClapTestHost";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClassW(&wc);
+    RECT r{0, 0, kWidth, kHeight};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    host = CreateWindowExW(0, L"OrtelClapTestHost", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                           r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    SetForegroundWindow(host);
+    PumpOnce();
+    inst = std::make_unique<claprig::Instance>(clapHost);
+  }
+  void TearDown() override {
+    inst.reset();
+    if (host) DestroyWindow(host);
+    PumpOnce();
+  }
+
+  // Pumps and flushes until `done` holds, or a generous deadline passes (a failure then).
+  std::vector<std::string> EventsWhen(
+      const std::function<bool(const std::vector<std::string>&)>& done) {
+    std::vector<std::string> events;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done(events) && std::chrono::steady_clock::now() < end) {
+      PumpOnce();
+      inst->Flush(nullptr, &out);
+      for (std::string& e : out.Take())
+        if (events.empty() || e != events.back()) events.push_back(std::move(e));
+      Sleep(5);
+    }
+    return events;
+  }
+
+  void MoveTo(int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(editor, &p);
+    SetCursorPos(p.x, p.y);
+    PumpOnce();
+  }
+  void Button(bool down) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in, sizeof in);
+    PumpOnce();
+  }
+
+  HWND host = nullptr;
+  HWND editor = nullptr;
+  claprig::Host clapHost;
+  std::unique_ptr<claprig::Instance> inst;
+  claprig::OutputEvents out;
+};
+
+TEST_F(ClapEditorInWin32, EmbedsAndReportsAClickAndADragWithGestures) {
+  const clap::plugin_gui& gui = inst->Gui();
+  EXPECT_TRUE(gui.is_api_supported(inst->plugin, clap::kWindowApiWin32, false));
+  EXPECT_FALSE(gui.is_api_supported(inst->plugin, clap::kWindowApiX11, false));
+  EXPECT_EQ(inst->plugin->get_extension(inst->plugin, clap::kExtPosixFdSupport), nullptr);
+  ASSERT_TRUE(gui.create(inst->plugin, clap::kWindowApiWin32, false));
+  ASSERT_TRUE(gui.set_scale(inst->plugin, 1.0));
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(gui.get_size(inst->plugin, &w, &h));
+  EXPECT_EQ(w, static_cast<std::uint32_t>(kWidth));
+  EXPECT_EQ(h, static_cast<std::uint32_t>(kHeight));
+  clap::window parent{};
+  parent.api = clap::kWindowApiWin32;
+  parent.win32 = host;
+  ASSERT_TRUE(gui.set_parent(inst->plugin, &parent));
+  EXPECT_TRUE(gui.show(inst->plugin));
+  editor = GetWindow(host, GW_CHILD);
+  ASSERT_NE(editor, nullptr);
+  RECT client{};
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, kWidth);
+  EXPECT_EQ(client.bottom, kHeight);
+  EXPECT_TRUE(clapHost.timers.empty());  // the window has its own timer
+
+  // A click on the middle/side switch.
+  const std::string ms = std::to_string(ParamMiddleSide);
+  MoveTo(40, 50);
+  Button(true);
+  Button(false);
+  EXPECT_EQ(EventsWhen([&](const auto& e) { return !e.empty() && e.back() == "end " + ms; }),
+            (std::vector<std::string>{"begin " + ms, "value " + ms, "end " + ms}));
+  EXPECT_EQ(out.values[ParamMiddleSide], 1.0);
+  EXPECT_GT(clapHost.flushRequests, 0);
+
+  // Drag the attack knob up 64 pixels, the button held throughout.
+  const std::string at = std::to_string(ParamAttackCh1);
+  MoveTo(184, 68);
+  Button(true);
+  for (int i = 1; i <= 8; ++i) MoveTo(184, 68 - 8 * i);
+  Button(false);
+  EXPECT_EQ(EventsWhen([&](const auto& e) { return !e.empty() && e.back() == "end " + at; }),
+            (std::vector<std::string>{"begin " + at, "value " + at, "end " + at}));
+  EXPECT_GT(out.values[ParamAttackCh1], 10.0);
+  EXPECT_EQ(inst->Value(ParamAttackCh1), out.values[ParamAttackCh1]);
+
+  // A new scale resizes the child window.
+  ASSERT_TRUE(gui.set_scale(inst->plugin, 2.0));
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, 2 * kWidth);
+  EXPECT_EQ(clapHost.resizeRequests, (std::vector<std::uint32_t>{2 * kWidth, 2 * kHeight}));
+  gui.destroy(inst->plugin);
+  EXPECT_FALSE(IsWindow(editor));
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+# Fails unless the module exports exactly clap_entry.
+# Run as: cmake -DNM=<nm> -DMODULE=<path to .clap> -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line ${lines})
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+if(NOT names STREQUAL "clap_entry")
+  message(FATAL_ERROR "exported: ${names}\nexpected: clap_entry")
+endif()
