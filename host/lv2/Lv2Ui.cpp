@@ -122,10 +122,10 @@ void Destroy(Lv2Ui* ui) {
 // The descriptor's functions, the host's entry points into the UI. Each runs its body on the
 // boundary every adapter shares (host/common/Boundary.h): nothing thrown reaches the host, which
 // gets the function's failure answer instead. The tag names the thread the host calls it on, as
-// the LV2 UI extension has it: [ui] the host's UI thread, one for all of a UI's functions;
-// [discovery] any thread, no instance involved.
+// the LV2 UI extension has it: [UI] the host's UI thread, one for all of a UI's functions;
+// [Discovery] any thread, no instance involved.
 
-// [ui] NULL without ui:parent, for another plug-in, for a parent window that cannot be used, or
+// [UI] NULL without ui:parent, for another plug-in, for a parent window that cannot be used, or
 // if it throws.
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
@@ -153,19 +153,19 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   });
 }
 
-// [ui] Closes the window and deletes the UI; what throws on the way is dropped.
+// [UI] Closes the window and deletes the UI; what throws on the way is dropped.
 void Cleanup(LV2UI_Handle handle) noexcept {
   hostboundary::Guarded([&] { Destroy(static_cast<Lv2Ui*>(handle)); });
 }
 
-// [ui] Control port values only (format 0, one float); anything else is ignored.
+// [UI] Control port values only (format 0, one float); anything else is ignored.
 void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
                const void* buffer) noexcept {
   hostboundary::Guarded(
       [&] { static_cast<Lv2Ui*>(handle)->PortEvent(port, size, format, buffer); });
 }
 
-// [ui] 0, or 1 (the UI is to be closed) if it throws.
+// [UI] 0, or 1 (the UI is to be closed) if it throws.
 int Idle(LV2UI_Handle handle) noexcept {
   return hostboundary::Guarded(1, [&] {
     static_cast<Lv2Ui*>(handle)->Idle();
@@ -173,7 +173,7 @@ int Idle(LV2UI_Handle handle) noexcept {
   });
 }
 
-// [discovery] The idle interface; NULL for any other URI.
+// [Discovery] The idle interface; NULL for any other URI.
 const void* ExtensionData(const char* uri) noexcept {
   static const LV2UI_Idle_Interface idle = {Idle};
   if (uri && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idle;
@@ -183,7 +183,7 @@ const void* ExtensionData(const char* uri) noexcept {
 }  // namespace
 }  // namespace lv2host
 
-// [discovery] The one UI for index 0, NULL for any other.
+// [Discovery] The one UI for index 0, NULL for any other.
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
   static const LV2UI_Descriptor descriptor = {lv2host::kUiUri.c_str(), lv2host::Instantiate,
                                               lv2host::Cleanup, lv2host::PortEvent,
