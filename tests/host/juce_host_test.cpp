@@ -1,6 +1,7 @@
 // The module in a host someone else wrote: JUCE's VST3 hosting scans the
 // built bundle, creates the plug-in, automates, bypasses, saves and restores
 // it, and its audio is compared with the plug-in class run in this process.
+#include "OrtelVersion.h"
 #include "framework/IPlugVST3.h"
 #include "plugin/OrtelStereoCompressor.h"
 
@@ -141,7 +142,7 @@ TEST(JuceHost, ScanFindsTheClassWithItsDescription) {
   const auto d = Describe();
   EXPECT_EQ(d.name, "OrtelStereoCompressor");
   EXPECT_EQ(d.manufacturerName, "Veltrane");
-  EXPECT_EQ(d.version, "1.0.0");
+  EXPECT_EQ(d.version, ORTEL_VERSION_STRING);
   EXPECT_EQ(d.pluginFormatName, "VST3");
   EXPECT_FALSE(d.isInstrument);
   EXPECT_EQ(d.numInputChannels, 2);
