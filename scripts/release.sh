@@ -68,7 +68,7 @@ chmod -R u+rwX,go+rX,go-w "$wroot"
 stamp "$wroot"
 (cd "$stage" && find "$windows" | sort | zip -X -q -@ "$OLDPWD/$dist/$windows.zip")
 
-makensis -V2 -DVERSION="$version" -DSTAGE="$wroot" -DOUTFILE="$PWD/$dist/$windows-setup.exe" \
+makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$wroot" -DOUTFILE="$PWD/$dist/$windows-setup.exe" \
   packaging/windows/installer.nsi
 
 (cd "$dist" && sha256sum -- *.deb *.tar.xz *.exe *.zip >SHA256SUMS)

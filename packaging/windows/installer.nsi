@@ -43,7 +43,7 @@ UninstPage instfiles
 
 !macro InstallFormat FOLDER EXT
   SetOutPath "$COMMONFILES64\${FOLDER}"
-  File /r "${STAGE}\${PRODUCT}.${EXT}"
+  File /r "${STAGE}/${PRODUCT}.${EXT}"
 !macroend
 
 !macro RemoveFormat FOLDER EXT
