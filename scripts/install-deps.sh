@@ -19,6 +19,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev wine wine64 dpkg-dev
   valgrind                                          # instruction counts of the benchmarks
+  debhelper lintian nsis zip unzip xz-utils         # release packages (scripts/release.sh) and their checks
 )
 
 if [ "$(id -u)" -ne 0 ]; then

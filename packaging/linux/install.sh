@@ -114,9 +114,14 @@ copy_tree "$here/man" "$man_dir"
 
 make_dir "$state_dir"
 sort -u "$new_manifest" >"$manifest"
-echo "OrtelStereoCompressor installed into $prefix$( [ "$system" = 1 ] || echo " and ~/.<format>")"
-echo "(remove it with: $0 $( [ "$system" = 1 ] && echo "--system ")--uninstall)"
+echo "OrtelStereoCompressor installed:"
+for format_dir in "$here"/plugins/*/; do
+  format=$(basename "$format_dir")
+  for bundle in "$format_dir"*; do echo "  $(plugin_dir "$format")/$(basename "$bundle")"; done
+done
+for tool in "$here"/bin/*; do echo "  $bin_dir/$(basename "$tool")"; done
+echo "Remove it with: $0 $([ "$system" = 1 ] && echo "--system ")--uninstall"
 case ":$PATH:" in
   *":$bin_dir:"*) ;;
-  *) echo "note: $bin_dir is not on your PATH" ;;
+  *) echo "Note: $bin_dir is not on your PATH." ;;
 esac
