@@ -3,7 +3,10 @@
 ;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the bundles> -DOUTFILE=<setup.exe> installer.nsi
 ; /S installs and uninstalls silently.
 
-Unicode true
+; A 64-bit installer: it runs where the module does, also in a Wine without 32-bit support. On
+; 32-bit Windows, Windows itself refuses to start it ("not compatible with the version of Windows
+; you're running"); the check in .onInit speaks for any 32-bit view it might still start in.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ; No build-machine file times in the installer: the same inputs give the same bytes.
 SetDateSave off

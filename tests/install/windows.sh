@@ -57,7 +57,11 @@ wine 'C:\Program Files\Veltrane\OrtelStereoCompressor\Uninstall.exe' /S
 wineserver -w
 if wine reg query "$key" /reg:64 >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
 (cd "$drive" && find . | sort) >"$work/after"
-# Wine's own bookkeeping aside, the drive is as before the install.
-diff <(grep -v '^./windows/' "$work/before") <(grep -v '^./windows/' "$work/after") ||
+# The drive is as before the install, but for Wine's own bookkeeping and the empty folder in
+# %TEMP% that every NSIS uninstaller runs its copy from (the copy is gone; Windows' temporary-file
+# cleanup takes the folder).
+ignored='^\./windows/|^\./users/[^/]+/Temp/~nsu[0-9A-Za-z]*\.tmp$'
+[ -z "$(find "$drive/users" -path '*/Temp/~nsu*.tmp/*')" ] || fail "the uninstaller's copy is left in %TEMP%"
+diff <(grep -Ev "$ignored" "$work/before") <(grep -Ev "$ignored" "$work/after") ||
   fail "the uninstall left the drive different from before the install"
 echo "installed, used and uninstalled the Windows installer"
