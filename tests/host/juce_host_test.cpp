@@ -433,7 +433,8 @@ FactoryAnswers AskFactory() {
 }  // namespace
 
 TEST(ModuleInfo, AgreesWithTheFactory) {
-  const auto json = juce::JSON::parse(juce::File(BundleDir()).getChildFile("Contents/Resources/moduleinfo.json"));
+  const auto json =
+      juce::JSON::parse(juce::File(BundleDir()).getChildFile("Contents/Resources/moduleinfo.json"));
   ASSERT_TRUE(json.isObject());
   const auto a = AskFactory();
   EXPECT_EQ(json["Name"].toString(), juce::String(a.cls.name));
