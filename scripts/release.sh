@@ -46,7 +46,10 @@ cp -r "$stage/prefix/bin" "$root/bin"
 cp packaging/man/*.1 "$root/man/"
 cp packaging/linux/install.sh LICENSE CHANGELOG.md "$root/"
 sed "s/@VERSION@/$version/g" packaging/linux/README.txt >"$root/README.txt"
-find "$root" -type f \( -name '*.so' -o -path '*/bin/*' \) -exec strip --strip-unneeded {} +
+# Every program and module (ELF files, whatever their names).
+find "$root/plugins" "$root/bin" -type f | while IFS= read -r f; do
+  if [ "$(head -c 4 "$f")" = "$(printf '\177ELF')" ]; then strip --strip-unneeded "$f"; fi
+done
 chmod -R u+rwX,go+rX,go-w "$root"
 stamp "$root"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
@@ -55,21 +58,23 @@ tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owne
 # The Windows module, cross-built without its tests.
 cmake --preset package-windows >/dev/null
 cmake --build --preset package-windows -j "$jobs"
-win=build/package-windows
-x86_64-w64-mingw32-strip --strip-unneeded "$win/OrtelStereoCompressor x64.vst3" \
-  "$win/OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3"
 
+# The Windows zip: the plug-ins as the build installs them (for VST3 the bundle folder and the
+# single-file module), stripped, and the notes.
 windows=OrtelStereoCompressor-$version-win64
 wroot=$stage/$windows
-mkdir -p "$wroot"
-cp -r "$win/OrtelStereoCompressor.vst3" "$win/OrtelStereoCompressor x64.vst3" "$wroot/"
+cmake --install build/package-windows --prefix "$PWD/$wroot" >/dev/null
+find "$wroot" -type f \( -name '*.vst3' -o -name '*.clap' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed "s/@VERSION@/$version/g; s/\$/\r/" packaging/windows/README.txt >"$wroot/README.txt"
 chmod -R u+rwX,go+rX,go-w "$wroot"
 stamp "$wroot"
 (cd "$stage" && find "$windows" | sort | zip -X -q -@ "$OLDPWD/$dist/$windows.zip")
 
-makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$wroot" -DOUTFILE="$PWD/$dist/$windows-setup.exe" \
-  packaging/windows/installer.nsi
+# The installer installs the bundles (OrtelStereoCompressor.<format>), not the single file.
+size_kb=$(find "$wroot"/OrtelStereoCompressor.* -type f -printf '%s\n' |
+  awk '{s += $1} END {print int((s + 1023) / 1024)}')
+makensis -V2 -DVERSION="$version" -DSIZE_KB="$size_kb" -DSTAGE="$PWD/$wroot" \
+  -DOUTFILE="$PWD/$dist/$windows-setup.exe" packaging/windows/installer.nsi
 
 (cd "$dist" && sha256sum -- *.deb *.tar.xz *.exe *.zip >SHA256SUMS)
 cat "$dist/SHA256SUMS"

@@ -1,6 +1,7 @@
 ; The 64-bit Windows installer: the VST3 bundle into the 64-bit Common Files folder, an
 ; uninstaller registered under the installed programs. Built by scripts/release.sh:
-;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the bundles> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DSIZE_KB=<installed size> -DSTAGE=<folder with the bundles>
+;            -DOUTFILE=<setup.exe> installer.nsi
 ; /S installs and uninstalls silently.
 
 ; A 64-bit installer: it runs where the module does, also in a Wine without 32-bit support. On
@@ -13,7 +14,6 @@ SetDateSave off
 
 !include LogicLib.nsh
 !include x64.nsh
-!include FileFunc.nsh
 
 !define PRODUCT "OrtelStereoCompressor"
 !define PUBLISHER "Veltrane"
@@ -39,7 +39,8 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-; One line per plug-in format: the bundle <name>.<ext> into <Common Files>\<FOLDER>.
+; One line per plug-in format: <name>.<ext> (a bundle folder or a single file) into
+; <Common Files>\<FOLDER>.
 !macro Formats DO
   !insertmacro ${DO} VST3 vst3
 !macroend
@@ -51,6 +52,7 @@ UninstPage instfiles
 
 !macro RemoveFormat FOLDER EXT
   RMDir /r "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
+  Delete "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
   ; The format folder only if nothing else is in it.
   RMDir "$COMMONFILES64\${FOLDER}"
 !macroend
@@ -80,8 +82,7 @@ Section "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$COMMONFILES64\VST3\${PRODUCT}.vst3" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
 SectionEnd
 
 Section "Uninstall"

@@ -46,7 +46,7 @@ exports_of() {
     *) fail "no known entry points for $1" ;;
   esac
 }
-modules=$(find "$top/plugins" -name '*.so' | sort)
+modules=$(find "$top/plugins" -type f \( -name '*.so' -o -name '*.clap' \) | sort)
 [ "$(echo "$modules" | wc -l)" -ge 3 ] || fail "modules in the archive: $modules"
 for module in $modules; do
   names=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | xargs)
