@@ -5,7 +5,8 @@
 function(ortel_require_pkg package)
   pkg_check_modules(_ortel_probe QUIET ${ARGN})
   if(NOT _ortel_probe_FOUND)
-    message(FATAL_ERROR "${ARGN} not found: install the Debian package ${package}")
+    string(JOIN " " modules ${ARGN})
+    message(FATAL_ERROR "${modules} not found (pkg-config): install the Debian package ${package}")
   endif()
 endfunction()
 
