@@ -8,7 +8,8 @@ shift 3
 . "$(dirname "$0")/common.sh"
 
 pkg=ortel-stereo-compressor
-apt=(apt-get -y -q -o DPkg::Lock::Timeout=600)
+# Nothing else is installed for it (leave the machine as it was).
+apt=(apt-get -y -q --no-install-recommends -o DPkg::Lock::Timeout=600)
 rm -rf "$work"
 mkdir -p "$work/home" "$work/out"
 write_references "$@"
