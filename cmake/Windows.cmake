@@ -51,9 +51,11 @@ target_compile_options(ortel_png PRIVATE -w)
 
 # The tests run in Wine, in a prefix of their own inside the build tree, without debug output
 # and without the prompts to install Mono or Gecko.
-find_program(ORTEL_WINE wine REQUIRED)
-find_program(ORTEL_WINESERVER wineserver PATHS /usr/lib/wine REQUIRED)
-set(ORTEL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-set(ORTEL_WINE_ENV WINEPREFIX=${ORTEL_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-                   WINEARCH=win64)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ORTEL_WINE_ENV} ${ORTEL_WINE})
+if(ORTEL_BUILD_TESTS)
+  find_program(ORTEL_WINE wine REQUIRED)
+  find_program(ORTEL_WINESERVER wineserver PATHS /usr/lib/wine REQUIRED)
+  set(ORTEL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(ORTEL_WINE_ENV WINEPREFIX=${ORTEL_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+                     WINEARCH=win64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ORTEL_WINE_ENV} ${ORTEL_WINE})
+endif()

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "OrtelVersion.h"  // generated from the project version
+
 // Who the plug-in is, in one place: the framework configuration, the VST3 factory and class
 // information and the module description all read these.
 namespace PluginConfig {
@@ -21,8 +23,12 @@ inline constexpr const char* kVendorName = "Veltrane";
 inline constexpr const char* kVendorUrl = "https://veltrane.example";
 inline constexpr const char* kVendorEmail = "support@veltrane.example";
 inline constexpr const char* kLicenseUrl = "https://veltrane.example/license";
-inline constexpr const char* kVersionString = "1.0.0";
-inline constexpr int kVendorVersion = 0x00010000;  // 1.0.0 as major << 16 | minor << 8 | patch
+inline constexpr int kVersionMajor = ORTEL_VERSION_MAJOR;
+inline constexpr int kVersionMinor = ORTEL_VERSION_MINOR;
+inline constexpr int kVersionPatch = ORTEL_VERSION_PATCH;
+inline constexpr const char* kVersionString = ORTEL_VERSION_STRING;
+// major << 16 | minor << 8 | patch, as the framework stores it.
+inline constexpr int kVendorVersion = (kVersionMajor << 16) | (kVersionMinor << 8) | kVersionPatch;
 
 inline constexpr uint32_t kManufacturerCode = FourCC("Vexa");
 inline constexpr uint32_t kUniqueCode = FourCC("koo2");

@@ -21,6 +21,7 @@ packages=(
   libz-mingw-w64-dev wine wine64 dpkg-dev
   valgrind                                          # instruction counts of the benchmarks
   graphviz                                          # docs/graph.svg, drawn and checked from the graph
+  debhelper lintian nsis zip unzip xz-utils         # release packages (scripts/release.sh) and their checks
 )
 
 if [ "$(id -u)" -ne 0 ]; then

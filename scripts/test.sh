@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test: the debug build, the Windows
 # module cross-built and tested under Wine (after debug: it compares with the debug build's
-# output), the address/undefined-behaviour sanitizer build and the thread sanitizer build.
+# output), the address/undefined-behaviour sanitizer build and the thread sanitizer build; then
+# the release artefacts, installed, used and removed as users do it (compared with the debug
+# and Windows builds' outputs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +16,8 @@ for preset in debug windows asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== release"
+JOBS=$jobs ./scripts/release.sh
+cmake -S tests/install -B build/install-tests
+JOBS=$jobs ctest --test-dir build/install-tests -j "$jobs" --output-on-failure

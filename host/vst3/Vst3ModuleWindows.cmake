@@ -7,8 +7,9 @@ set(ORTEL_MODULE_FILE ${CMAKE_BINARY_DIR}/${ORTEL_MODULE_FILE_NAME} CACHE INTERN
 set(bundle_file ${ORTEL_BUNDLE_DIR}/Contents/x86_64-win/${ORTEL_BUNDLE_NAME}.vst3)
 set(ORTEL_BUNDLE_MODULE_FILE ${bundle_file} CACHE INTERNAL "The module file inside the bundle")
 
-# The module definition file lists exactly the three entry points Windows hosts call.
-add_library(OrtelStereoCompressor SHARED Vst3Entry.cpp exports.def)
+# The module definition file lists exactly the three entry points Windows hosts call; the
+# resource script gives the DLL its version information.
+add_library(OrtelStereoCompressor SHARED Vst3Entry.cpp exports.def Vst3Module.rc)
 target_link_libraries(OrtelStereoCompressor PRIVATE ortel_vst3)
 set_target_properties(OrtelStereoCompressor PROPERTIES
   PREFIX ""
@@ -30,7 +31,7 @@ set(ORTEL_MODULE_INFO ${ORTEL_BUNDLE_DIR}/Contents/Resources/moduleinfo.json)
 set(generator ${CMAKE_CURRENT_BINARY_DIR}/ortel-make-moduleinfo-build)
 add_custom_command(
   OUTPUT ${ORTEL_MODULE_INFO}
-  COMMAND ${ORTEL_BUILD_CXX} -std=c++20 -I${PROJECT_SOURCE_DIR} -MD -MF ${generator}.d
+  COMMAND ${ORTEL_BUILD_CXX} -std=c++20 -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated -MD -MF ${generator}.d
           ${CMAKE_CURRENT_SOURCE_DIR}/MakeModuleInfo.cpp -o ${generator}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ORTEL_BUNDLE_DIR}/Contents/Resources
   COMMAND ${generator} ${ORTEL_MODULE_INFO}

@@ -1,6 +1,7 @@
 // The module in a host someone else wrote: JUCE's VST3 hosting scans the
 // built bundle, creates the plug-in, automates, bypasses, saves and restores
 // it, and its audio is compared with the plug-in class run in this process.
+#include "OrtelVersion.h"
 #include "framework/IPlugVST3.h"
 #include "plugin/OrtelStereoCompressor.h"
 
@@ -12,6 +13,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -23,10 +25,16 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr uint32_t kBypassId = 1651532147;
 
+// The bundle as this build installs it, or, for the release tests, one a package installed.
+juce::String BundleDir() {
+  const char* installed = std::getenv("ORTEL_TEST_INSTALLED_BUNDLE");
+  return installed ? juce::String(installed) : juce::String(ORTEL_BUNDLE_DIR);
+}
+
 juce::PluginDescription Describe() {
   juce::VST3PluginFormat format;
   juce::OwnedArray<juce::PluginDescription> found;
-  format.findAllTypesForFile(found, ORTEL_BUNDLE_DIR);
+  format.findAllTypesForFile(found, BundleDir());
   if (found.size() != 1)
     throw std::runtime_error("scanning the bundle found " + std::to_string(found.size()) +
                              " classes");
@@ -141,7 +149,7 @@ TEST(JuceHost, ScanFindsTheClassWithItsDescription) {
   const auto d = Describe();
   EXPECT_EQ(d.name, "OrtelStereoCompressor");
   EXPECT_EQ(d.manufacturerName, "Veltrane");
-  EXPECT_EQ(d.version, "1.0.0");
+  EXPECT_EQ(d.version, ORTEL_VERSION_STRING);
   EXPECT_EQ(d.pluginFormatName, "VST3");
   EXPECT_FALSE(d.isInstrument);
   EXPECT_EQ(d.numInputChannels, 2);
@@ -401,7 +409,7 @@ struct FactoryAnswers {
 FactoryAnswers AskFactory() {
   juce::DynamicLibrary lib;
   const auto so =
-      juce::File(ORTEL_BUNDLE_DIR).getChildFile("Contents/x86_64-linux/OrtelStereoCompressor.so");
+      juce::File(BundleDir()).getChildFile("Contents/x86_64-linux/OrtelStereoCompressor.so");
   if (!lib.open(so.getFullPathName())) throw std::runtime_error("cannot open the module");
   auto entry = reinterpret_cast<bool (*)(void*)>(lib.getFunction("ModuleEntry"));
   auto exitFn = reinterpret_cast<bool (*)()>(lib.getFunction("ModuleExit"));
@@ -425,7 +433,8 @@ FactoryAnswers AskFactory() {
 }  // namespace
 
 TEST(ModuleInfo, AgreesWithTheFactory) {
-  const auto json = juce::JSON::parse(juce::File(ORTEL_MODULE_INFO));
+  const auto json =
+      juce::JSON::parse(juce::File(BundleDir()).getChildFile("Contents/Resources/moduleinfo.json"));
   ASSERT_TRUE(json.isObject());
   const auto a = AskFactory();
   EXPECT_EQ(json["Name"].toString(), juce::String(a.cls.name));

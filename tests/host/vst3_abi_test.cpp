@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrtelVersion.h"
 #include "Vst3Rig.h"
 
 using namespace vst3;
@@ -155,7 +156,7 @@ TEST(Factory, InformationInEightBitAndUtf16) {
   EXPECT_EQ(c2.classFlags, 2u);
   EXPECT_STREQ(c2.subCategories, "Fx|Dynamics");
   EXPECT_STREQ(c2.vendor, "");
-  EXPECT_STREQ(c2.version, "1.0.0");
+  EXPECT_STREQ(c2.version, ORTEL_VERSION_STRING);
   EXPECT_STREQ(c2.sdkVersion, "VST 3.6.0");
   EXPECT_STREQ(c2.name, "OrtelStereoCompressor");
 
@@ -168,7 +169,7 @@ TEST(Factory, InformationInEightBitAndUtf16) {
   EXPECT_EQ(cw.classFlags, 2u);
   EXPECT_STREQ(cw.subCategories, "Fx|Dynamics");
   EXPECT_EQ(ToUtf8(cw.vendor, 64), "");
-  EXPECT_EQ(ToUtf8(cw.version, 64), "1.0.0");
+  EXPECT_EQ(ToUtf8(cw.version, 64), ORTEL_VERSION_STRING);
   EXPECT_EQ(ToUtf8(cw.sdkVersion, 64), "VST 3.6.0");
 
   EXPECT_EQ(f->getClassInfo(1, &ci), kInvalidArgument);

@@ -85,3 +85,11 @@ add_test(NAME Windows.ModuleImportsAndExports
           -DBUNDLE_FILE=${ORTEL_BUNDLE_MODULE_FILE}
           -P ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/clap/Windows.cmake)
+
+# The module's version resource, read back as Explorer reads it.
+add_executable(version_resource_check ${CMAKE_CURRENT_LIST_DIR}/version_resource_check.cpp)
+target_link_libraries(version_resource_check PRIVATE version)
+ortel_wine_test(Windows.ModuleVersionResource version_resource_check ${ORTEL_MODULE_FILE}
+  Fixed=${PROJECT_VERSION}.0 FileVersion=${PROJECT_VERSION} ProductVersion=${PROJECT_VERSION}
+  ProductName=OrtelStereoCompressor CompanyName=Veltrane
+  "FileDescription=OrtelStereoCompressor VST3 plug-in" "LegalCopyright=Copyright (C) 2026 Veltrane")

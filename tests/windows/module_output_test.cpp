@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "tests/host/ModuleReference.h"
@@ -28,10 +29,16 @@ const modref::Reference& LinuxReference() {
   return ref;
 }
 
+// The module this build made, or, for the release tests, the bundle an installer installed.
+const char* InstalledBundle() {
+  return std::getenv("ORTEL_TEST_INSTALLED_BUNDLE");
+}
+
 vst3client::Module& WindowsModule() {
   static vst3client::Module module;
   static std::string error;
-  static const bool loaded = module.Load(ORTEL_MODULE_FILE, error);
+  static const bool loaded =
+      module.Load(InstalledBundle() ? InstalledBundle() : ORTEL_MODULE_FILE, error);
   if (!loaded) throw std::runtime_error(error);
   return module;
 }
@@ -90,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(SampleSizes, Output, ::testing::Values(64, 32),
 TEST(Bundle, HoldsTheSameModuleHostsFind) {
   vst3client::Module bundle;
   std::string error;
-  ASSERT_TRUE(bundle.Load(ORTEL_BUNDLE_DIR, error)) << error;
+  ASSERT_TRUE(bundle.Load(InstalledBundle() ? InstalledBundle() : ORTEL_BUNDLE_DIR, error))
+      << error;
   vst3::PFactoryInfo info{};
   ASSERT_EQ(bundle.Factory()->getFactoryInfo(&info), vst3::kResultOk);
   EXPECT_STREQ(info.vendor, "Veltrane");

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# What scripts/release.sh wrote, without installing it: the file names and checksums, the
+# package's fields, and the Linux archive's modules (their exports, their C++ runtime inside,
+# stripped). No build path is in any artefact.
+#   artefacts.sh DIST VERSION SOURCE_DIR WORK
+set -euo pipefail
+dist=$1 version=$2 source_dir=$3 work=$4
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+deb=ortel-stereo-compressor_${version}-1_amd64.deb
+archive=OrtelStereoCompressor-${version}-linux-x86_64.tar.xz
+setup=OrtelStereoCompressor-${version}-win64-setup.exe
+zip=OrtelStereoCompressor-${version}-win64.zip
+expected=$(printf '%s\n' "$archive" "$setup" "$zip" SHA256SUMS "$deb" | sort)
+actual=$(ls "$dist" | sort)
+[ "$actual" = "$expected" ] || fail "dist/ holds:\n$actual\nexpected:\n$expected"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+[ "$(awk '{print $2}' "$dist/SHA256SUMS" | sort)" = "$(printf '%s\n' "$archive" "$setup" "$zip" "$deb" | sort)" ] ||
+  fail "SHA256SUMS does not list every artefact"
+
+field() { dpkg-deb -f "$dist/$deb" "$1"; }
+[ "$(field Package)" = ortel-stereo-compressor ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version-1" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = sound ] || fail "Section: $(field Section)"
+field Depends | grep -q 'libc6 (>= ' || fail "Depends not computed from the binaries: $(field Depends)"
+
+rm -rf "$work"
+mkdir -p "$work/deb" "$work/archive" "$work/zip"
+dpkg-deb -x "$dist/$deb" "$work/deb"
+tar -xJf "$dist/$archive" -C "$work/archive"
+unzip -q "$dist/$zip" -d "$work/zip"
+
+top=$work/archive/OrtelStereoCompressor-$version-linux-x86_64
+# Each module of the archive exports its format's entry points and nothing else, and carries its
+# C++ runtime: hosts built with another one load it.
+exports_of() {
+  case "$1" in
+    */plugins/vst3/*/Contents/x86_64-linux/*.so) echo ExitDll GetPluginFactory InitDll ModuleEntry ModuleExit ;;
+    */plugins/lv2/*_ui.so) echo lv2ui_descriptor ;;
+    */plugins/lv2/*.so) echo lv2_descriptor ;;
+    *) fail "no known entry points for $1" ;;
+  esac
+}
+modules=$(find "$top/plugins" -type f \( -name '*.so' -o -name '*.clap' \) | sort)
+[ "$(echo "$modules" | wc -l)" -ge 3 ] || fail "modules in the archive: $modules"
+for module in $modules; do
+  names=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | xargs)
+  [ "$names" = "$(exports_of "$module")" ] || fail "$module exports: $names"
+  if readelf -d "$module" | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s)'; then
+    fail "$module needs the system's C++ runtime"
+  fi
+done
+# Stripped: no symbol table, no debug information.
+for binary in $modules "$top"/bin/* $(find "$work/deb" -type f -name '*.so') "$work"/deb/usr/bin/*; do
+  if readelf -S "$binary" | grep -Eq '\.symtab|\.debug_'; then fail "not stripped: $binary"; fi
+done
+# The Windows zip: the bundle folder, the single-file module and the notes.
+wtop=$work/zip/OrtelStereoCompressor-$version-win64
+for f in "OrtelStereoCompressor x64.vst3" README.txt \
+  OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3 \
+  OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json; do
+  [ -f "$wtop/$f" ] || fail "the zip has no $f"
+done
+cmp "$wtop/OrtelStereoCompressor x64.vst3" "$wtop/OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3" ||
+  fail "the zip's single-file module and the bundle's differ"
+
+# No path of the machine that built them in any file.
+if grep -rlaF "$source_dir" "$work" "$dist/$setup"; then fail "build paths in the files above"; fi
+echo "dist/ holds the release of $version"

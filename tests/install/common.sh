@@ -1,0 +1,37 @@
+# Shared by the install tests: failing, and the build tree's outputs every installed copy must
+# match. Sourced with the reference arguments as $1..$4:
+#   ortel-process, make-test-signal, VST3 bundle and LV2 bundle of the build tree.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+expect_file() {
+  [ -f "$1" ] || fail "missing: $1"
+}
+
+readonly plugin_uri=https://veltrane.example/lv2/OrtelStereoCompressor
+# The same settings for both formats.
+readonly vst3_settings=(--set "Threshold ch1=-20" --set "Ratio ch1=8" --set "Link channels=on")
+readonly lv2_settings=(-c threshold_ch1 -20 -c ratio_ch1 8 -c link_channels 1)
+
+# Writes $work/ref/{signal,vst3,lv2}.wav from the build tree.
+write_references() {
+  local process=$1 signal=$2 vst3=$3 lv2=$4
+  mkdir -p "$work/ref/lv2path"
+  "$signal" "$work/ref/signal.wav" >/dev/null
+  "$process" -q --module "$vst3" "${vst3_settings[@]}" "$work/ref/signal.wav" "$work/ref/vst3.wav"
+  ln -s "$lv2" "$work/ref/lv2path/"
+  LV2_PATH=$work/ref/lv2path lv2apply -i "$work/ref/signal.wav" -o "$work/ref/lv2.wav" \
+    "${lv2_settings[@]}" "$plugin_uri" >/dev/null
+}
+
+# A program with nothing of the build tree around: a fresh HOME, the system's PATH only.
+clean_env() {
+  env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 "$@"
+}
+
+same_as_reference() {
+  cmp "$1" "$work/ref/$2" || fail "$1 differs from the build tree's $2"
+}

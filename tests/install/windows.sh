@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The Windows installer as a user runs it, in a fresh Wine prefix: silent install, the bundle in
+# the 64-bit Common Files\VST3 folder, the module loaded from there by the Windows host test with
+# the Linux build's output, its version resource and uninstall entry, silent uninstall, nothing
+# left.
+#   windows.sh SETUP.exe VERSION WORK MODULE_OUTPUT_TEST.exe VERSION_RESOURCE_CHECK.exe
+set -euo pipefail
+setup=$1 version=$2 work=$3 output_test=$4 version_check=$5
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine wineboot --init
+wineserver -w
+
+drive=$WINEPREFIX/drive_c
+bundle_dir='C:\Program Files\Common Files\VST3\OrtelStereoCompressor.vst3'
+bundle=$drive/Program\ Files/Common\ Files/VST3/OrtelStereoCompressor.vst3
+vendor_dir=$drive/Program\ Files/Veltrane
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrtelStereoCompressor'
+(cd "$drive" && find . | sort) >"$work/before"
+
+wine "$setup" /S
+wineserver -w
+[ -f "$bundle/Contents/x86_64-win/OrtelStereoCompressor.vst3" ] || fail "no module in $bundle_dir"
+[ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "no moduleinfo.json in $bundle_dir"
+[ -f "$vendor_dir/OrtelStereoCompressor/Uninstall.exe" ] || fail "no uninstaller"
+
+# The entry under the installed programs.
+wine reg query "$key" /reg:64 | tr -d '\r' >"$work/entry"
+cat "$work/entry"
+# A value of the entry: the text after "    Name    REG_xx    ".
+value() { sed -nE "s/^ +$1 +REG_[A-Z]+ +//p" "$work/entry"; }
+uninstaller='"C:\Program Files\Veltrane\OrtelStereoCompressor\Uninstall.exe"'
+[ "$(value DisplayName)" = OrtelStereoCompressor ] || fail "DisplayName: $(value DisplayName)"
+[ "$(value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(value DisplayVersion)"
+[ "$(value Publisher)" = Veltrane ] || fail "Publisher: $(value Publisher)"
+[ "$(value UninstallString)" = "$uninstaller" ] || fail "UninstallString: $(value UninstallString)"
+[ "$(value QuietUninstallString)" = "$uninstaller /S" ] || fail "QuietUninstallString: $(value QuietUninstallString)"
+[[ "$(value EstimatedSize)" =~ ^0x[0-9a-f]+$ && "$(value EstimatedSize)" != 0x0 ]] ||
+  fail "EstimatedSize: $(value EstimatedSize)"
+
+# The installed module in the Windows host test, against the Linux build's output.
+ORTEL_TEST_INSTALLED_BUNDLE=$bundle_dir wine "$output_test"
+wine "$version_check" "$bundle_dir\\Contents\\x86_64-win\\OrtelStereoCompressor.vst3" \
+  "Fixed=$version.0" "FileVersion=$version" "ProductVersion=$version" \
+  ProductName=OrtelStereoCompressor CompanyName=Veltrane
+
+wine 'C:\Program Files\Veltrane\OrtelStereoCompressor\Uninstall.exe' /S
+# The uninstaller runs on from a copy of itself; wait for it.
+wineserver -w
+if wine reg query "$key" /reg:64 >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+(cd "$drive" && find . | sort) >"$work/after"
+# The drive is as before the install, but for Wine's own bookkeeping and the empty folder in
+# %TEMP% that every NSIS uninstaller runs its copy from (the copy is gone; Windows' temporary-file
+# cleanup takes the folder).
+ignored='^\./windows/|^\./users/[^/]+/Temp/~nsu[0-9A-Za-z]*\.tmp$'
+[ -z "$(find "$drive/users" -path '*/Temp/~nsu*.tmp/*')" ] || fail "the uninstaller's copy is left in %TEMP%"
+diff <(grep -Ev "$ignored" "$work/before") <(grep -Ev "$ignored" "$work/after") ||
+  fail "the uninstall left the drive different from before the install"
+echo "installed, used and uninstalled the Windows installer"
