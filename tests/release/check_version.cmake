@@ -21,8 +21,8 @@ string(JSON class_version GET "${json}" Classes 0 Version)
 expect("moduleinfo.json Version" "${module_version}" "${VERSION}")
 expect("moduleinfo.json class Version" "${class_version}" "${VERSION}")
 
-# LV2 orders plug-in versions by (minor, micro) only and takes an odd minor for a development
-# release: minor = 2 × (100 × major + minor), micro = patch.
+# LV2 orders plug-in versions by (minor, micro) only and takes an odd minor or micro version for
+# a development release: minor = 2 × (100 × major + minor), micro = 2 × patch.
 file(READ ${TTL} ttl)
 string(REGEX MATCH "lv2:minorVersion ([0-9]+)" m "${ttl}")
 set(lv2_minor "${CMAKE_MATCH_1}")
@@ -30,7 +30,8 @@ string(REGEX MATCH "lv2:microVersion ([0-9]+)" m "${ttl}")
 set(lv2_micro "${CMAKE_MATCH_1}")
 math(EXPR expected_minor "2 * (100 * ${major} + ${minor})")
 expect("LV2 lv2:minorVersion" "${lv2_minor}" "${expected_minor}")
-expect("LV2 lv2:microVersion" "${lv2_micro}" "${patch}")
+math(EXPR expected_micro "2 * ${patch}")
+expect("LV2 lv2:microVersion" "${lv2_micro}" "${expected_micro}")
 
 foreach(tool ${TOOLS})
   execute_process(COMMAND ${tool} --version OUTPUT_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE)
