@@ -45,24 +45,37 @@ Result Tool(const std::string& args) {
                " 2>&1");
 }
 
-// Starts the tool on its own, stdout and stderr into `log`; a file-size limit (bytes) when given.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fileSizeLimit = 0) {
+// The signals the tool answers by removing its temporary files.
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM};
+
+// Starts the tool on its own, stdout and stderr into `log`, with the signals as a fresh shell
+// leaves them (whatever this test was started with), no core files, and optionally a file-size
+// limit (bytes) and variables added to the environment.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fileSizeLimit = 0,
+            const std::vector<std::string>& environment = {}) {
   std::vector<std::string> all = {ORTEL_PROCESS, "--module", ORTEL_BUNDLE_DIR};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = environment;
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     dup2(fd, 2);
+    for (int s : kFatalSignals) signal(s, SIG_DFL);
+    signal(SIGXFSZ, fileSizeLimit > 0 ? SIG_IGN : SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (fileSizeLimit > 0) {
-      // Past the limit a write fails with EFBIG instead of killing the process.
-      signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (auto& e : env) putenv(e.data());
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -325,7 +338,7 @@ TEST_F(OrtelProcess, OutputNamesOfTheLongestLengthAreWritten) {
 TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
   const auto wav = Bytes(stereo);
   fs::create_directory(dir / "logs");  // apart, so that only the tool's own files show
-  for (const int sig : {SIGTERM, SIGINT}) {
+  for (const int sig : kFatalSignals) {
     const fs::path fifo = dir / "in.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // Read and write ends both held here, so opening never blocks; the header and a part of the
@@ -335,18 +348,39 @@ TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
     ASSERT_EQ(write(fd, wav.data(), 20000), 20000);
     const auto before = Names(dir);
     const pid_t pid = Spawn({fifo.string(), (dir / "out.wav").string()}, dir / "logs" / "log");
-    bool started = false;
-    for (int i = 0; i < 1000 && !started; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // However slowly the tool starts, it either creates its temporary output or ends.
+    bool started = false, ended = false;
+    int status = 0;
+    while (!started && !ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
       started = Names(dir).size() > before.size();
+      ended = waitpid(pid, &status, WNOHANG) == pid;
     }
-    EXPECT_TRUE(started) << "no temporary output appeared";
+    ASSERT_FALSE(ended) << sig << "\n" << Text(dir / "logs" / "log");
     kill(pid, sig);
-    const int status = WaitStatus(pid);
+    status = WaitStatus(pid);
     close(fd);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
     EXPECT_EQ(Names(dir), before) << sig << "\n" << Text(dir / "logs" / "log");
     fs::remove(fifo);
+  }
+}
+
+// A signal that lands just after the first temporary file is created (raised there by a preloaded
+// library) finds that file in the handler's list.
+TEST_F(OrtelProcess, ASignalRightAfterTheFirstTemporaryFileRemovesIt) {
+  fs::create_directory(dir / "logs");
+  const auto before = Names(dir);
+  for (const int sig : kFatalSignals) {
+    const pid_t pid = Spawn({stereo.string(), (dir / "out.wav").string()}, dir / "logs" / "log", 0,
+                            {std::string("LD_PRELOAD=") + SIGNAL_AFTER_CREATE,
+                             "ORTEL_TEST_RAISE_AFTER_CREATE=" + std::to_string(sig),
+                             // the sanitizer runtimes need not come first in the preload list
+                             "ASAN_OPTIONS=verify_asan_link_order=0"});
+    const int status = WaitStatus(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << "\n"
+                                                                << Text(dir / "logs" / "log");
+    EXPECT_EQ(Names(dir), before) << sig;
   }
 }
 

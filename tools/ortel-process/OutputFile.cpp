@@ -32,6 +32,8 @@ extern "C" void RemovePendingAndDie(int sig) {
   raise(sig);
 }
 
+// Blocks the signals the handler answers while it lives, so that creating, registering, removing
+// and renaming a temporary file each happen as one step for the handler.
 class BlockSignals {
 public:
   BlockSignals() {
@@ -46,6 +48,7 @@ private:
   sigset_t mOld;
 };
 
+// Called with the signals blocked.
 void InstallHandlerOnce() {
   static bool installed = false;
   if (installed) return;
@@ -62,9 +65,8 @@ void InstallHandlerOnce() {
   }
 }
 
+// Called with the signals blocked; -1 when the list is full.
 int Register(int dirFd, const std::string& name) {
-  BlockSignals block;
-  InstallHandlerOnce();
   for (int i = 0; i < static_cast<int>(std::size(gPending)); ++i) {
     PendingFile& p = gPending[i];
     if (p.used || name.size() >= sizeof p.name) continue;
@@ -74,12 +76,6 @@ int Register(int dirFd, const std::string& name) {
     return i;
   }
   return -1;
-}
-
-void Unregister(int slot) noexcept {
-  if (slot < 0) return;
-  BlockSignals block;
-  gPending[slot].used = 0;
 }
 
 // Follows symbolic links to the name the data ends up under; false after too many. A link inside
@@ -135,10 +131,11 @@ OutputFile::~OutputFile() {
 void OutputFile::Release() noexcept {
   if (mFd >= 0) close(mFd);
   mFd = -1;
-  if (!mTempName.empty()) unlinkat(mDirFd, mTempName.c_str(), 0);
-  mTempName.clear();
-  Unregister(mSlot);
-  mSlot = -1;
+  if (!mTempName.empty()) {
+    BlockSignals block;
+    unlinkat(mDirFd, mTempName.c_str(), 0);
+    Unregister();
+  }
   if (mDirFd >= 0) close(mDirFd);
   mDirFd = -1;
 }
@@ -161,18 +158,23 @@ void OutputFile::Open() {
   mTargetName = target.filename().string();
   mDirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (mDirFd < 0) Fail(errno);
-  // The temporary name is short, so it fits wherever the target's name fits.
-  for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
-    mTempName = TempName();
-    mFd = openat(mDirFd, mTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (mFd < 0 && errno != EEXIST) break;
+  {
+    // A signal from here on finds the temporary file in the handler's list.
+    BlockSignals block;
+    InstallHandlerOnce();
+    // The temporary name is short, so it fits wherever the target's name fits.
+    for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
+      mTempName = TempName();
+      mFd = openat(mDirFd, mTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (mFd < 0 && errno != EEXIST) break;
+    }
+    if (mFd < 0) {
+      const int error = errno;
+      mTempName.clear();
+      Fail(error);
+    }
+    mSlot = Register(mDirFd, mTempName);
   }
-  if (mFd < 0) {
-    const int error = errno;
-    mTempName.clear();
-    Fail(error);
-  }
-  mSlot = Register(mDirFd, mTempName);
   // The file replaced keeps its permissions; a new one gets what the umask allows.
   fchmod(mFd, exists ? (st.st_mode & 07777) : NewFileMode());
 }
@@ -206,8 +208,13 @@ void OutputFile::Close() {
 void OutputFile::Commit() {
   Close();
   if (mInPlace || mTempName.empty()) return;
+  BlockSignals block;
   if (renameat(mDirFd, mTempName.c_str(), mDirFd, mTargetName.c_str()) != 0) Fail(errno);
-  mTempName.clear();
-  Unregister(mSlot);
+  Unregister();
+}
+
+void OutputFile::Unregister() noexcept {
+  if (mSlot >= 0) gPending[mSlot].used = 0;
   mSlot = -1;
+  mTempName.clear();
 }

@@ -25,7 +25,8 @@ public:
 
 private:
   void Open();
-  void Release() noexcept;  // closes, removes an uncommitted temporary file
+  void Release() noexcept;     // closes, removes an uncommitted temporary file
+  void Unregister() noexcept;  // with the signals blocked: the temporary file is gone
   [[noreturn]] void Fail(int error) const;
 
   std::string mPath;        // as given, for messages
