@@ -46,12 +46,19 @@ Result Tool(const std::string& args) {
 }
 
 // The signals the tool answers by removing its temporary files.
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM};
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Starts the tool on its own, stdout and stderr into `log`, with the signals as a fresh shell
-// leaves them (whatever this test was started with), no core files, and optionally a file-size
-// limit (bytes) and variables added to the environment.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fileSizeLimit = 0,
+// The tool started on its own; its stdout and stderr together come through a pipe, which a
+// file-size limit does not apply to.
+struct Child {
+  pid_t pid;
+  int output;
+};
+
+// Starts the tool with the signals as a fresh shell leaves them (whatever this test was started
+// with), no core files, and optionally a file-size limit (bytes) and variables added to the
+// environment.
+Child Spawn(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
             const std::vector<std::string>& environment = {}) {
   std::vector<std::string> all = {ORTEL_PROCESS, "--module", ORTEL_BUNDLE_DIR};
   all.insert(all.end(), args.begin(), args.end());
@@ -59,13 +66,16 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fi
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = environment;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {-1, -1};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    dup2(fd, 2);
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
     for (int s : kFatalSignals) signal(s, SIG_DFL);
-    signal(SIGXFSZ, fileSizeLimit > 0 ? SIG_IGN : SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -79,13 +89,35 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fi
     execv(argv[0], argv.data());
     _exit(127);
   }
-  return pid;
+  close(pipeFds[1]);
+  return {pid, pipeFds[0]};
 }
 
-int WaitStatus(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+// True once the child has ended, without collecting it.
+bool HasEnded(const Child& child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child.pid;
+}
+
+struct Ended {
+  int status;
+  std::string output;
+};
+
+// Reads what the child says until it ends.
+Ended Wait(const Child& child) {
+  Ended e{0, {}};
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(child.output, buf, sizeof buf)) != 0)
+    if (n > 0)
+      e.output.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
+  close(child.output);
+  waitpid(child.pid, &e.status, 0);
+  return e;
 }
 
 std::vector<float> Frames(int channels, int frames) {
@@ -123,11 +155,6 @@ std::vector<float> ReadAudio(const fs::path& path) {
 std::vector<char> Bytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string Text(const fs::path& p) {
-  const auto bytes = Bytes(p);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
@@ -299,27 +326,36 @@ TEST_F(OrtelProcess, DevicesAndFifosAreWrittenInPlaceAndLinksAreFollowed) {
     EXPECT_TRUE(fs::is_character_file(dir / node)) << node;
 }
 
-// A state that cannot be written (here: past a file-size limit, as on a full disk) fails the run
-// and leaves the old state and the old audio file as they were.
-TEST_F(OrtelProcess, AStateThatCannotBeWrittenFailsAndKeepsTheOldFiles) {
-  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 84 bytes out
+// An output that cannot be written (here: past a file-size limit, as on a full disk) fails the run
+// with the system's reason and leaves the old files as they were, whichever output it is.
+TEST_F(OrtelProcess, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFiles) {
+  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);    // 84 bytes out
+  WriteAudio(dir / "long.wav", 2, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 4044 bytes out
   const std::vector<char> oldState(140, '\x5a');
-  std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
-  std::ofstream(dir / "out.wav") << "old";
-  const pid_t pid = Spawn({(dir / "tiny.wav").string(), (dir / "out.wav").string(), "--state-out",
-                           (dir / "s.state").string()},
-                          dir / "log", 139);
-  const int status = WaitStatus(pid);
-  const std::string said = Text(dir / "log");
-  ASSERT_TRUE(WIFEXITED(status)) << said;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-  EXPECT_NE(said.find("cannot write " + (dir / "s.state").string() + ": File too large"),
-            std::string::npos)
-      << said;
-  EXPECT_EQ(Bytes(dir / "s.state"), oldState);
-  EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u);
-  EXPECT_EQ(Names(dir),
-            (std::vector<std::string>{"in.wav", "log", "out.wav", "s.state", "tiny.wav"}));
+  const struct {
+    const char* input;
+    rlim_t limit;
+    const char* failing;
+  } cases[] = {
+      {"tiny.wav", 139, "s.state"},
+      {"long.wav", 1000, "out.wav"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
+    std::ofstream(dir / "out.wav") << "old";
+    const auto before = Names(dir);
+    const auto e = Wait(Spawn({(dir / c.input).string(), (dir / "out.wav").string(), "--state-out",
+                               (dir / "s.state").string()},
+                              c.limit));
+    ASSERT_TRUE(WIFEXITED(e.status)) << c.failing << "\n" << e.output;
+    EXPECT_EQ(WEXITSTATUS(e.status), 1) << e.output;
+    EXPECT_NE(e.output.find("cannot write " + (dir / c.failing).string() + ": File too large"),
+              std::string::npos)
+        << e.output;
+    EXPECT_EQ(Bytes(dir / "s.state"), oldState) << c.failing;
+    EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u) << c.failing;
+    EXPECT_EQ(Names(dir), before) << c.failing;
+  }
 }
 
 // The temporary names fit wherever the final names fit: 255 bytes is the longest file name.
@@ -337,7 +373,6 @@ TEST_F(OrtelProcess, OutputNamesOfTheLongestLengthAreWritten) {
 // temporary output and dies of the signal.
 TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
   const auto wav = Bytes(stereo);
-  fs::create_directory(dir / "logs");  // apart, so that only the tool's own files show
   for (const int sig : kFatalSignals) {
     const fs::path fifo = dir / "in.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -347,21 +382,19 @@ TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, wav.data(), 20000), 20000);
     const auto before = Names(dir);
-    const pid_t pid = Spawn({fifo.string(), (dir / "out.wav").string()}, dir / "logs" / "log");
+    const Child child = Spawn({fifo.string(), (dir / "out.wav").string()});
     // However slowly the tool starts, it either creates its temporary output or ends.
-    bool started = false, ended = false;
-    int status = 0;
-    while (!started && !ended) {
+    bool started = false;
+    while (!started && !HasEnded(child)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       started = Names(dir).size() > before.size();
-      ended = waitpid(pid, &status, WNOHANG) == pid;
     }
-    ASSERT_FALSE(ended) << sig << "\n" << Text(dir / "logs" / "log");
-    kill(pid, sig);
-    status = WaitStatus(pid);
+    if (started) kill(child.pid, sig);
+    const auto e = Wait(child);
     close(fd);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-    EXPECT_EQ(Names(dir), before) << sig << "\n" << Text(dir / "logs" / "log");
+    EXPECT_TRUE(started) << sig << "\n" << e.output;
+    EXPECT_TRUE(WIFSIGNALED(e.status) && WTERMSIG(e.status) == sig) << sig << "\n" << e.output;
+    EXPECT_EQ(Names(dir), before) << sig;
     fs::remove(fifo);
   }
 }
@@ -369,17 +402,14 @@ TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
 // A signal that lands just after the first temporary file is created (raised there by a preloaded
 // library) finds that file in the handler's list.
 TEST_F(OrtelProcess, ASignalRightAfterTheFirstTemporaryFileRemovesIt) {
-  fs::create_directory(dir / "logs");
   const auto before = Names(dir);
   for (const int sig : kFatalSignals) {
-    const pid_t pid = Spawn({stereo.string(), (dir / "out.wav").string()}, dir / "logs" / "log", 0,
-                            {std::string("LD_PRELOAD=") + SIGNAL_AFTER_CREATE,
-                             "ORTEL_TEST_RAISE_AFTER_CREATE=" + std::to_string(sig),
-                             // the sanitizer runtimes need not come first in the preload list
-                             "ASAN_OPTIONS=verify_asan_link_order=0"});
-    const int status = WaitStatus(pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << "\n"
-                                                                << Text(dir / "logs" / "log");
+    const auto e = Wait(Spawn({stereo.string(), (dir / "out.wav").string()}, 0,
+                              {std::string("LD_PRELOAD=") + SIGNAL_AFTER_CREATE,
+                               "ORTEL_TEST_RAISE_AFTER_CREATE=" + std::to_string(sig),
+                               // the sanitizer runtimes need not come first in the preload list
+                               "ASAN_OPTIONS=verify_asan_link_order=0"}));
+    EXPECT_TRUE(WIFSIGNALED(e.status) && WTERMSIG(e.status) == sig) << sig << "\n" << e.output;
     EXPECT_EQ(Names(dir), before) << sig;
   }
 }

@@ -23,7 +23,7 @@ struct PendingFile {
   char name[64];
 };
 PendingFile gPending[4];
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RemovePendingAndDie(int sig) {
   for (PendingFile& p : gPending)
@@ -53,6 +53,9 @@ void InstallHandlerOnce() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is reported as any
+  // failed write, instead of the process dying with its temporary files in place.
+  signal(SIGXFSZ, SIG_IGN);
   for (int s : kSignals) {
     struct sigaction old {};
     sigaction(s, nullptr, &old);

@@ -8,7 +8,8 @@
 // leaves a truncated file in place of an old one. Anything else that exists (a device, a FIFO, a
 // descriptor link in /proc) is written in place and never renamed over. A symbolic link is
 // followed: the link stays and its target is replaced. The temporary file is removed when the
-// object goes without Commit, and on SIGINT or SIGTERM.
+// object goes without Commit, and on SIGINT, SIGTERM, SIGHUP or SIGQUIT; past a file-size limit a
+// write fails with EFBIG.
 class OutputFile {
 public:
   explicit OutputFile(const std::string& path);  // throws std::runtime_error naming the reason

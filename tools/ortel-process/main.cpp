@@ -290,6 +290,11 @@ private:
   int mLast = -1;
 };
 
+// Why libsndfile failed: the system's reason when a system call failed (errno as it was left).
+std::string SndfileReason(SNDFILE* f, int error) {
+  return sf_error(f) == SF_ERR_SYSTEM && error != 0 ? std::strerror(error) : sf_strerror(f);
+}
+
 struct SndFile {
   SNDFILE* f = nullptr;
   ~SndFile() {
@@ -298,8 +303,9 @@ struct SndFile {
 };
 
 template <class T>
-void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet,
-                 Levels& inLv, Levels& outLv, ReportRecorder* report) {
+void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPath,
+                 long long totalFrames, int block, bool quiet, Levels& inLv, Levels& outLv,
+                 ReportRecorder* report) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
   std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
       planarOut(static_cast<std::size_t>(block) * 2);
@@ -349,7 +355,7 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
       written = sf_writef_double(out, interleaved.data(), n);
     else
       written = sf_writef_float(out, interleaved.data(), n);
-    if (written != n) throw Failure(std::string("cannot write the output: ") + sf_strerror(out));
+    if (written != n) throw Failure("cannot write " + outPath + ": " + SndfileReason(out, errno));
     done += n;
     progress.Update(done);
   }
@@ -449,9 +455,11 @@ int Run(toolcli::Args& args) {
 
   Levels inLv, outLv;
   if (o.precision == 64)
-    ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
+    ProcessFile<double>(p, in.f, out.f, o.output, inInfo.frames, o.block, o.quiet, inLv, outLv,
+                        report.get());
   else
-    ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
+    ProcessFile<float>(p, in.f, out.f, o.output, inInfo.frames, o.block, o.quiet, inLv, outLv,
+                       report.get());
   const int closed = sf_close(out.f);
   out.f = nullptr;
   if (closed != 0) throw Failure("cannot write " + o.output + ": " + sf_error_number(closed));
