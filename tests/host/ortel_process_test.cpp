@@ -227,6 +227,10 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
     const auto r = Tool(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    // A usage error, found by the parser or later, ends with the usage lines; a failure does not.
+    EXPECT_EQ(r.output.find("usage: ortel-process") != std::string::npos, c.code == 2)
+        << c.args << "\n"
+        << r.output;
     EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.args;
   }
   EXPECT_EQ(Bytes(stereo), before);

@@ -28,12 +28,10 @@ using namespace vst3;
 
 namespace {
 
-// A failure with its message for the user and the exit code.
-struct Failure : std::runtime_error {
-  int code;
-  Failure(const std::string& message, int exitCode = 1)
-      : std::runtime_error(message), code(exitCode) {}
-};
+// The two ways a run ends early: a mistake in what the user asked for (exit code 2, with the
+// usage lines) and work that cannot be done (exit code 1). toolcli::Run reports both.
+using toolcli::UsageError;
+using Failure = std::runtime_error;
 
 std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
@@ -185,25 +183,23 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
   for (const auto& d : params)
     if (!found && Lower(d.name) == Lower(key)) found = &d;
   if (!found)
-    throw Failure(
-        "unknown parameter " + Quoted(key) + "; 'ortel-process --list' shows the names and indices",
-        2);
+    throw UsageError("unknown parameter " + Quoted(key) +
+                     "; 'ortel-process --list' shows the names and indices");
 
   if (found->isSwitch) {
     const std::string v = Lower(text);
     if (v == "on" || v == "1" || v == "true") return {found->id, 1.0};
     if (v == "off" || v == "0" || v == "false") return {found->id, 0.0};
-    throw Failure(Quoted(found->name) + " is a switch: give on or off, not " + Quoted(text), 2);
+    throw UsageError(Quoted(found->name) + " is a switch: give on or off, not " + Quoted(text));
   }
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
-    throw Failure("value for " + Quoted(found->name) + " is not a number: " + Quoted(text), 2);
+    throw UsageError("value for " + Quoted(found->name) + " is not a number: " + Quoted(text));
   if (v < found->min || v > found->max)
-    throw Failure(Quoted(found->name) + " = " + text + " is out of range: " + Number(found->min) +
-                      " to " + Number(found->max) +
-                      (found->units.empty() || found->units == "-" ? "" : " " + found->units),
-                  2);
+    throw UsageError(Quoted(found->name) + " = " + text +
+                     " is out of range: " + Number(found->min) + " to " + Number(found->max) +
+                     (found->units.empty() || found->units == "-" ? "" : " " + found->units));
   return {found->id, p.controller().plainParamToNormalized(found->id, v)};
 }
 
@@ -223,8 +219,8 @@ int OutputFormat(const std::string& path, int inputFormat) {
   else if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
     major = SF_FORMAT_AIFF;
   else
-    throw Failure(
-        "cannot tell the output format from " + Quoted(path) + ": use .wav, .flac or .aiff", 2);
+    throw UsageError("cannot tell the output format from " + Quoted(path) +
+                     ": use .wav, .flac or .aiff");
   SF_INFO probe{};
   probe.channels = 2;
   probe.samplerate = 48000;
@@ -364,60 +360,58 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
 }
 
-int Run(toolcli::Args& args) {
-  const Options o = ParseOptions(args);
-  const std::string modulePath = FindModule(o);
-  if (o.list) {
-    Plugin p(modulePath);
-    List(p);
-    return 0;
-  }
+// The run's steps, in order. A step ends the run by throwing UsageError or Failure.
 
-  // Files first: the most common mistakes need no plug-in to report.
+// Files first: the most common mistakes need no plug-in to report.
+void CheckPaths(const Options& o) {
   std::error_code ec;
   if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
   if (SamePath(o.input, o.output))
-    throw Failure("the output " + Quoted(o.output) +
-                      " is the input file; ortel-process never overwrites its input",
-                  2);
+    throw UsageError("the output " + Quoted(o.output) +
+                     " is the input file; ortel-process never overwrites its input");
   if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
-    throw Failure("--state-out " + Quoted(o.stateOut) + " names an audio file of this run", 2);
+    throw UsageError("--state-out " + Quoted(o.stateOut) + " names an audio file of this run");
   if (!o.report.empty() && (SamePath(o.report, o.input) || SamePath(o.report, o.output)))
-    throw Failure("--report " + Quoted(o.report) + " names an audio file of this run", 2);
-  std::vector<uint8_t> stateIn;
-  if (!o.stateIn.empty()) stateIn = ReadFileBytes(o.stateIn);
+    throw UsageError("--report " + Quoted(o.report) + " names an audio file of this run");
+}
 
-  SF_INFO inInfo{};
-  SndFile in;
-  in.f = sf_open(o.input.c_str(), SFM_READ, &inInfo);
-  if (!in.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
-  if (inInfo.channels != 2)
-    throw Failure(o.input + " has " + std::to_string(inInfo.channels) +
-                      (inInfo.channels == 1 ? " channel" : " channels") +
-                      "; ortel-process supports stereo (2-channel) files only",
-                  2);
-  const int outFormat = OutputFormat(o.output, inInfo.format);
+struct Input {
+  SndFile sound;
+  SF_INFO info{};
+};
 
-  Plugin p(modulePath);
-  if (!stateIn.empty() && stateIn.size() != StateSize(p))
-    throw Failure(o.stateIn + " holds " + std::to_string(stateIn.size()) +
-                      " bytes; a saved state has " + std::to_string(StateSize(p)),
-                  2);
+void OpenInput(const Options& o, Input& in) {
+  in.sound.f = sf_open(o.input.c_str(), SFM_READ, &in.info);
+  if (!in.sound.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
+  if (in.info.channels != 2)
+    throw UsageError(o.input + " has " + std::to_string(in.info.channels) +
+                     (in.info.channels == 1 ? " channel" : " channels") +
+                     "; ortel-process supports stereo (2-channel) files only");
+}
+
+std::optional<std::vector<uint8_t>> ReadStateIn(const Options& o) {
+  if (o.stateIn.empty()) return std::nullopt;
+  return ReadFileBytes(o.stateIn);
+}
+
+// Takes the plug-in through the host's set-up: the saved state first, the settings on top of it.
+void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_t>>& stateIn,
+             const ProcessSetup& setup) {
+  if (stateIn && !stateIn->empty() && stateIn->size() != StateSize(p))
+    throw UsageError(o.stateIn + " holds " + std::to_string(stateIn->size()) +
+                     " bytes; a saved state has " + std::to_string(StateSize(p)));
   const auto params = Describe(p);
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
   std::optional<ParamID> bypassId;
   if (o.bypass && !(bypassId = BypassId(p))) throw Failure("the plug-in has no bypass parameter");
 
-  ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
-                     static_cast<double>(inInfo.samplerate)};
   std::string error;
   if (!p.session.Start(setup, error))
-    throw Failure(error + ": " + std::to_string(inInfo.samplerate) + " Hz, " +
-                  std::to_string(o.precision) + "-bit, blocks of " + std::to_string(o.block));
-  // The saved state first, the settings on top of it.
-  if (!stateIn.empty()) {
-    vst3client::MemoryStream s(stateIn);
+    throw Failure(error + ": " + Number(setup.sampleRate) + " Hz, " + std::to_string(o.precision) +
+                  "-bit, blocks of " + std::to_string(o.block));
+  if (stateIn && !stateIn->empty()) {
+    vst3client::MemoryStream s(*stateIn);
     if (p.session.Plugin().component->setState(&s) != kResultOk)
       throw Failure("the plug-in refused the state in " + o.stateIn);
   }
@@ -432,85 +426,120 @@ int Run(toolcli::Args& args) {
     flush.inputParameterChanges = &changes;
     if (p.session.Process(flush) != kResultOk) throw Failure("the plug-in refused the settings");
   }
+}
 
-  // Both outputs are complete before either replaces an old file.
-  OutputFile audio(o.output);
-  SF_INFO outInfo{};
-  outInfo.channels = 2;
-  outInfo.samplerate = inInfo.samplerate;
-  outInfo.format = outFormat;
-  SndFile out;
-  out.f = sf_open_fd(audio.Fd(), SFM_WRITE, &outInfo, SF_FALSE);
-  if (!out.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
-  sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-
-  // The report's twin starts from the state the module holds now, settings included.
-  std::unique_ptr<ReportRecorder> report;
-  if (!o.report.empty()) {
-    vst3client::MemoryStream s;
-    if (p.session.Plugin().component->getState(&s) != kResultOk)
-      throw Failure("the plug-in could not save its state for the report");
-    report = std::make_unique<ReportRecorder>(s.Bytes(), o.precision, inInfo.samplerate, o.block);
-  }
-
-  Levels inLv, outLv;
-  if (o.precision == 64)
-    ProcessFile<double>(p, in.f, out.f, o.output, inInfo.frames, o.block, o.quiet, inLv, outLv,
-                        report.get());
-  else
-    ProcessFile<float>(p, in.f, out.f, o.output, inInfo.frames, o.block, o.quiet, inLv, outLv,
-                       report.get());
-  const int closed = sf_close(out.f);
-  out.f = nullptr;
-  if (closed != 0) throw Failure("cannot write " + o.output + ": " + sf_error_number(closed));
-  audio.Close();
-
+// The files the run writes; all are complete before any replaces an old file.
+struct Outputs {
+  OutputFile audio;
+  SndFile sound;
   std::optional<OutputFile> state;
-  if (!o.stateOut.empty()) {
-    vst3client::MemoryStream s;
-    if (p.controller().getState(&s) != kResultOk)
-      throw Failure("the plug-in could not save its state");
-    state.emplace(o.stateOut);
-    state->Write(s.Bytes().data(), s.Bytes().size());
-    state->Close();
+  Outputs(const Options& o, const SF_INFO& in, int format) : audio(o.output) {
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = in.samplerate;
+    info.format = format;
+    sound.f = sf_open_fd(audio.Fd(), SFM_WRITE, &info, SF_FALSE);
+    if (!sound.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
+    sf_command(sound.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
-  audio.Commit();
-  if (state) state->Commit();
+};
 
-  if (report) {
-    if (!report->Write(o.report,
-                       fs::path(o.input).filename().string() + " through OrtelStereoCompressor",
-                       error))
-      throw Failure(error);
-    if (!report->TwinMatchesModule())
-      std::fprintf(stderr,
-                   "ortel-process: the module's output differs from this tool's own copy of the "
-                   "compressor; the report's gain reduction may not be the module's\n");
-    if (!o.quiet) std::printf("report: %s\n", o.report.c_str());
-  }
+// The report's twin starts from the state the module holds now, settings included.
+std::unique_ptr<ReportRecorder> StartReport(Plugin& p, const Options& o, const SF_INFO& in) {
+  if (o.report.empty()) return nullptr;
+  vst3client::MemoryStream s;
+  if (p.session.Plugin().component->getState(&s) != kResultOk)
+    throw Failure("the plug-in could not save its state for the report");
+  return std::make_unique<ReportRecorder>(s.Bytes(), o.precision, in.samplerate, o.block);
+}
 
-  if (!o.quiet) {
-    std::printf("module: %s\n", modulePath.c_str());
-    std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(inLv.PeakDb()).c_str(),
-                FormatDb(inLv.RmsDb()).c_str());
-    std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(outLv.PeakDb()).c_str(),
-                FormatDb(outLv.RmsDb()).c_str());
-    if (std::isfinite(inLv.RmsDb()) && std::isfinite(outLv.RmsDb()))
-      std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", outLv.PeakDb() - inLv.PeakDb(),
-                  outLv.RmsDb() - inLv.RmsDb());
+struct Measured {
+  Levels in, out;
+};
+
+Measured ProcessAll(Plugin& p, const Options& o, Input& in, Outputs& out, ReportRecorder* report) {
+  Measured m;
+  if (o.precision == 64)
+    ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
+                        m.in, m.out, report);
+  else
+    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet, m.in,
+                       m.out, report);
+  const int closed = sf_close(out.sound.f);
+  const int error = errno;
+  out.sound.f = nullptr;
+  if (closed != 0)
+    throw Failure("cannot write " + o.output + ": " +
+                  (closed == SF_ERR_SYSTEM ? std::strerror(error) : sf_error_number(closed)));
+  out.audio.Close();
+  return m;
+}
+
+void SaveState(Plugin& p, const Options& o, Outputs& out) {
+  if (o.stateOut.empty()) return;
+  vst3client::MemoryStream s;
+  if (p.controller().getState(&s) != kResultOk)
+    throw Failure("the plug-in could not save its state");
+  out.state.emplace(o.stateOut);
+  out.state->Write(s.Bytes().data(), s.Bytes().size());
+  out.state->Close();
+}
+
+void WriteReport(const Options& o, const ReportRecorder& report) {
+  std::string error;
+  if (!report.Write(o.report,
+                    fs::path(o.input).filename().string() + " through OrtelStereoCompressor",
+                    error))
+    throw Failure(error);
+  if (!report.TwinMatchesModule())
+    std::fprintf(stderr,
+                 "ortel-process: the module's output differs from this tool's own copy of the "
+                 "compressor; the report's gain reduction may not be the module's\n");
+  if (!o.quiet) std::printf("report: %s\n", o.report.c_str());
+}
+
+void PrintSummary(const std::string& modulePath, const Measured& m) {
+  std::printf("module: %s\n", modulePath.c_str());
+  std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(m.in.PeakDb()).c_str(),
+              FormatDb(m.in.RmsDb()).c_str());
+  std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(m.out.PeakDb()).c_str(),
+              FormatDb(m.out.RmsDb()).c_str());
+  if (std::isfinite(m.in.RmsDb()) && std::isfinite(m.out.RmsDb()))
+    std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", m.out.PeakDb() - m.in.PeakDb(),
+                m.out.RmsDb() - m.in.RmsDb());
+}
+
+int Main(toolcli::Args& args) {
+  const Options o = ParseOptions(args);
+  const std::string modulePath = FindModule(o);
+  if (o.list) {
+    Plugin p(modulePath);
+    List(p);
+    return 0;
   }
+  CheckPaths(o);
+  Input in;
+  OpenInput(o, in);
+  const int format = OutputFormat(o.output, in.info.format);
+  const auto stateIn = ReadStateIn(o);
+
+  Plugin p(modulePath);
+  const ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
+                           static_cast<double>(in.info.samplerate)};
+  Prepare(p, o, stateIn, setup);
+  Outputs out(o, in.info, format);
+  const auto report = StartReport(p, o, in.info);
+  const Measured measured = ProcessAll(p, o, in, out, report.get());
+  SaveState(p, o, out);
+  out.audio.Commit();
+  if (out.state) out.state->Commit();
+  if (report) WriteReport(o, *report);
+  if (!o.quiet) PrintSummary(modulePath, measured);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return toolcli::Run(kOrtelProcessTool, argc, argv, [](toolcli::Args& args) {
-    try {
-      return Run(args);
-    } catch (const Failure& f) {
-      std::fprintf(stderr, "ortel-process: %s\n", f.what());
-      return f.code;
-    }
-  });
+  return toolcli::Run(kOrtelProcessTool, argc, argv, Main);
 }
