@@ -512,3 +512,33 @@ TEST_F(OrtelProcess, ReportDrawsAPictureFromATwinThatAgreesWithTheModule) {
   EXPECT_EQ(same.code, 2);
   EXPECT_NE(same.output.find("--report"), std::string::npos) << same.output;
 }
+
+// A report that cannot be written fails the run before anything is processed, naming the path and
+// the system's reason, and every old output stays as it was.
+TEST_F(OrtelProcess, AReportThatCannotBeWrittenFailsBeforeAnyOutputIsReplaced) {
+  std::ofstream(dir / "a-file") << "not a folder";
+  fs::create_directory(dir / "a-folder.png");
+  const struct {
+    fs::path report;
+    const char* reason;
+  } cases[] = {
+      {dir / "missing" / "report.png", "No such file or directory"},
+      {dir / "a-file" / "report.png", "Not a directory"},
+      {dir / "a-folder.png", "Is a directory"},
+  };
+  const std::vector<char> oldState(140, '\x5a');
+  for (const auto& c : cases) {
+    std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
+    std::ofstream(dir / "out.wav") << "old";
+    const auto before = Names(dir);
+    const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --state-out " + P("s.state") +
+                        " --report '" + c.report.string() + "'");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write " + c.report.string() + ": " + c.reason),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(Bytes(dir / "s.state"), oldState) << c.report;
+    EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u) << c.report;
+    EXPECT_EQ(Names(dir), before) << c.report;
+  }
+}

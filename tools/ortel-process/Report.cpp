@@ -97,8 +97,7 @@ void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
   mFrames += n;
 }
 
-bool ReportRecorder::Write(const std::string& path, const std::string& title,
-                           std::string& error) const {
+std::vector<uint8_t> ReportRecorder::Picture(const std::string& title) const {
   ReportData data;
   data.title = title;
   data.sampleRate = mRate;
@@ -117,7 +116,7 @@ bool ReportRecorder::Write(const std::string& path, const std::string& title,
   data.middleSide = P(ParamMiddleSide) >= 0.5;
   data.bypassed = mTwin->IsBypassed();
   data.twinMatches = mMatches;
-  return DrawReport(data, path, error);
+  return DrawReport(data);
 }
 
 std::vector<double> StaticCurveOutputDb(const ReportRecorder::Curve& curve,

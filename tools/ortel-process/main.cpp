@@ -428,12 +428,16 @@ void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_
   }
 }
 
-// The files the run writes; all are complete before any replaces an old file.
+// The files the run writes, each created (as a temporary file beside it) before processing so
+// that one that cannot be written fails the run at once; all are complete before any replaces an
+// old file.
 struct Outputs {
   OutputFile audio;
   SndFile sound;
-  std::optional<OutputFile> state;
+  std::optional<OutputFile> state, report;
   Outputs(const Options& o, const SF_INFO& in, int format) : audio(o.output) {
+    if (!o.stateOut.empty()) state.emplace(o.stateOut);
+    if (!o.report.empty()) report.emplace(o.report);
     SF_INFO info{};
     info.channels = 2;
     info.samplerate = in.samplerate;
@@ -441,6 +445,10 @@ struct Outputs {
     sound.f = sf_open_fd(audio.Fd(), SFM_WRITE, &info, SF_FALSE);
     if (!sound.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
     sf_command(sound.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  }
+  void Commit() {
+    for (OutputFile* f : {&audio, state ? &*state : nullptr, report ? &*report : nullptr})
+      if (f) f->Commit();
   }
 };
 
@@ -475,27 +483,24 @@ Measured ProcessAll(Plugin& p, const Options& o, Input& in, Outputs& out, Report
   return m;
 }
 
-void SaveState(Plugin& p, const Options& o, Outputs& out) {
-  if (o.stateOut.empty()) return;
+void SaveState(Plugin& p, Outputs& out) {
+  if (!out.state) return;
   vst3client::MemoryStream s;
   if (p.controller().getState(&s) != kResultOk)
     throw Failure("the plug-in could not save its state");
-  out.state.emplace(o.stateOut);
   out.state->Write(s.Bytes().data(), s.Bytes().size());
   out.state->Close();
 }
 
-void WriteReport(const Options& o, const ReportRecorder& report) {
-  std::string error;
-  if (!report.Write(o.report,
-                    fs::path(o.input).filename().string() + " through OrtelStereoCompressor",
-                    error))
-    throw Failure(error);
+void WriteReport(const Options& o, const ReportRecorder& report, Outputs& out) {
+  const std::vector<uint8_t> png =
+      report.Picture(fs::path(o.input).filename().string() + " through OrtelStereoCompressor");
+  out.report->Write(png.data(), png.size());
+  out.report->Close();
   if (!report.TwinMatchesModule())
     std::fprintf(stderr,
                  "ortel-process: the module's output differs from this tool's own copy of the "
                  "compressor; the report's gain reduction may not be the module's\n");
-  if (!o.quiet) std::printf("report: %s\n", o.report.c_str());
 }
 
 void PrintSummary(const std::string& modulePath, const Measured& m) {
@@ -530,11 +535,13 @@ int Main(toolcli::Args& args) {
   Outputs out(o, in.info, format);
   const auto report = StartReport(p, o, in.info);
   const Measured measured = ProcessAll(p, o, in, out, report.get());
-  SaveState(p, o, out);
-  out.audio.Commit();
-  if (out.state) out.state->Commit();
-  if (report) WriteReport(o, *report);
-  if (!o.quiet) PrintSummary(modulePath, measured);
+  SaveState(p, out);
+  if (report) WriteReport(o, *report, out);
+  out.Commit();
+  if (!o.quiet) {
+    if (report) std::printf("report: %s\n", o.report.c_str());
+    PrintSummary(modulePath, measured);
+  }
   return 0;
 }
 
