@@ -542,3 +542,45 @@ TEST_F(OrtelProcess, AReportThatCannotBeWrittenFailsBeforeAnyOutputIsReplaced) {
     EXPECT_EQ(Names(dir), before) << c.report;
   }
 }
+
+// No output may be an input or another output, however the two are named: links (also ones to a
+// file not made yet), hard links and "." are seen through.
+TEST_F(OrtelProcess, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
+  const std::vector<char> state(140, '\0');
+  std::ofstream(dir / "s.state", std::ios::binary).write(state.data(), 140);
+  fs::create_directory(dir / "real");
+  fs::create_symlink("in.wav", dir / "in-link.wav");
+  fs::create_hard_link(stereo, dir / "in-hard.wav");
+  fs::create_symlink("s.state", dir / "state-link");
+  fs::create_symlink("real/x", dir / "x-link1");  // both lead to a file not made yet
+  fs::create_symlink("real/x", dir / "x-link2");
+  const std::string run = P("in.wav") + " " + P("out.wav");
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {P("in.wav") + " " + P("in-link.wav"), "the output"},
+      {P("in.wav") + " " + P("in-hard.wav"), "the output"},
+      {run + " --state-out " + P("in-link.wav"), "--state-out"},
+      {run + " --report " + P("in.wav"), "--report"},
+      {run + " --state-in " + P("s.state") + " --state-out " + P("state-link"), "--state-out"},
+      {run + " --state-in " + P("state-link") + " --report " + P("s.state"), "--report"},
+      {run + " --state-out " + P("out.wav"), "--state-out"},
+      {run + " --report " + P("out.wav"), "--report"},
+      {run + " --state-out " + P("x.png") + " --report " + P("x.png"), "--report"},
+      {run + " --state-out " + P("x-link1") + " --report " + P("x-link2"), "--report"},
+      {run + " --state-out " + P("x-link1") + " --report " + P("real/x"), "--report"},
+      {run + " --state-out " + P("real/../x.png") + " --report " + P("x.png"), "--report"},
+  };
+  const auto before = Names(dir);
+  for (const auto& c : cases) {
+    const auto r = Tool(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output.rfind(std::string("ortel-process: ") + c.says, 0), 0u) << c.args << "\n"
+                                                                              << r.output;
+    EXPECT_NE(r.output.find(" is the same file as "), std::string::npos) << r.output;
+    EXPECT_EQ(Names(dir), before) << c.args;
+    EXPECT_TRUE(fs::is_empty(dir / "real")) << c.args;
+  }
+  EXPECT_EQ(Bytes(dir / "s.state"), state);
+}

@@ -118,6 +118,16 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+std::string WrittenPath(const std::string& path) {
+  fs::path target = path;
+  bool throughProc = false;
+  FollowLinks(target, throughProc);
+  // A descriptor link is a name of its own; what it leads to is compared as an existing file.
+  if (throughProc) return fs::absolute(target).lexically_normal().string();
+  std::error_code ec;
+  return fs::weakly_canonical(fs::absolute(target), ec).string();
+}
+
 OutputFile::OutputFile(const std::string& path) : mPath(path) {
   try {
     Open();

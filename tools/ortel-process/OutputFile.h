@@ -38,3 +38,7 @@ private:
   int mSlot = -1;  // in the signal handler's list of temporary files
   bool mInPlace = false;
 };
+
+// The absolute name the data written to `path` ends up under: symbolic links followed as
+// OutputFile follows them (also to a file not made yet).
+std::string WrittenPath(const std::string& path);

@@ -203,10 +203,12 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
   return {found->id, p.controller().plainParamToNormalized(found->id, v)};
 }
 
+// Two names of one file: an existing file however it is reached (links, hard links, /dev/stdout),
+// or the same file not made yet, reached through links as an output follows them.
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(fs::absolute(a), ec) == fs::weakly_canonical(fs::absolute(b), ec);
+  if (fs::equivalent(a, b, ec)) return true;
+  return WrittenPath(a) == WrittenPath(b);
 }
 
 int OutputFormat(const std::string& path, int inputFormat) {
@@ -366,13 +368,27 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
 void CheckPaths(const Options& o) {
   std::error_code ec;
   if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
-  if (SamePath(o.input, o.output))
-    throw UsageError("the output " + Quoted(o.output) +
-                     " is the input file; ortel-process never overwrites its input");
-  if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
-    throw UsageError("--state-out " + Quoted(o.stateOut) + " names an audio file of this run");
-  if (!o.report.empty() && (SamePath(o.report, o.input) || SamePath(o.report, o.output)))
-    throw UsageError("--report " + Quoted(o.report) + " names an audio file of this run");
+  struct Named {
+    const char* what;
+    const std::string& path;
+  };
+  const Named inputs[] = {{"the input", o.input}, {"--state-in", o.stateIn}};
+  const Named outputs[] = {
+      {"the output", o.output}, {"--state-out", o.stateOut}, {"--report", o.report}};
+  const auto same = [](const Named& a, const Named& b) {
+    return !a.path.empty() && !b.path.empty() && SamePath(a.path, b.path);
+  };
+  for (const Named& out : outputs)
+    for (const Named& in : inputs)
+      if (same(out, in))
+        throw UsageError(std::string(out.what) + " " + Quoted(out.path) + " is the same file as " +
+                         in.what + " " + Quoted(in.path) +
+                         "; ortel-process never overwrites its input");
+  for (auto a = std::begin(outputs); a != std::end(outputs); ++a)
+    for (auto b = a + 1; b != std::end(outputs); ++b)
+      if (same(*a, *b))
+        throw UsageError(std::string(b->what) + " " + Quoted(b->path) + " is the same file as " +
+                         a->what + " " + Quoted(a->path) + "; each output needs a file of its own");
 }
 
 struct Input {
