@@ -192,6 +192,9 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
   WriteAudio(dir / "six.wav", 6, 1000);
   std::ofstream(dir / "junk.wav") << "this is not audio";
   std::ofstream(dir / "short.state") << "0123456789";
+  std::ofstream(dir / "empty.state").flush();
+  std::ofstream(dir / "long.state") << std::string(146, 'x');
+  std::ofstream(dir / "huge.state") << std::string(70000, 'x');
   const struct {
     std::string args;
     int code;
@@ -215,7 +218,14 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
       {P("in.wav") + " '" + (dir / "." / "in.wav").string() + "'", 2, "never overwrites its input"},
       {P("in.wav") + " " + P("out.mp3"), 2, "use .wav, .flac or .aiff"},
       {P("in.wav") + " " + P("out.wav") + " --state-in " + P("short.state"), 2,
-       "a saved state has 140"},
+       "holds 10 bytes; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("empty.state"), 2,
+       "empty.state is empty; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("long.state"), 2,
+       "holds 146 bytes; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("huge.state"), 2,
+       "holds more than 65536 bytes; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("."), 1, "Is a directory"},
       {P("in.wav") + " " + P("out.wav") + " --state-in " + P("none.state"), 1, "no such file"},
       {P("in.wav") + " " + P("out.wav") + " --block 0", 2, "--block must be"},
       {P("in.wav") + " " + P("out.wav") + " --precision 48", 2, "--precision must be 32 or 64"},

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "OutputFile.h"
 #include "Report.h"
 #include "host/client/Vst3Client.h"
+#include "tools/common/StateFile.h"
 
 namespace fs = std::filesystem;
 using namespace vst3;
@@ -231,14 +231,6 @@ int OutputFormat(const std::string& path, int inputFormat) {
   return major | SF_FORMAT_PCM_24;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) throw Failure("no such file: " + path);
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw Failure("cannot read " + path + ": " + std::strerror(errno));
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 struct Levels {
   double peak = 0.0;
   double sumSquares = 0.0;
@@ -405,17 +397,20 @@ void OpenInput(const Options& o, Input& in) {
                      "; ortel-process supports stereo (2-channel) files only");
 }
 
+// A state is read whole before the plug-in is loaded; its size is checked against the module's.
+constexpr std::size_t kStateReadLimit = 65536;
+
 std::optional<std::vector<uint8_t>> ReadStateIn(const Options& o) {
   if (o.stateIn.empty()) return std::nullopt;
-  return ReadFileBytes(o.stateIn);
+  std::error_code ec;
+  if (!fs::exists(o.stateIn, ec)) throw Failure("no such file: " + o.stateIn);
+  return toolcli::ReadStateFile(o.stateIn, kStateReadLimit);
 }
 
 // Takes the plug-in through the host's set-up: the saved state first, the settings on top of it.
 void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_t>>& stateIn,
              const ProcessSetup& setup) {
-  if (stateIn && !stateIn->empty() && stateIn->size() != StateSize(p))
-    throw UsageError(o.stateIn + " holds " + std::to_string(stateIn->size()) +
-                     " bytes; a saved state has " + std::to_string(StateSize(p)));
+  if (stateIn) toolcli::CheckStateSize(o.stateIn, *stateIn, StateSize(p), kStateReadLimit);
   const auto params = Describe(p);
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
@@ -426,7 +421,7 @@ void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_
   if (!p.session.Start(setup, error))
     throw Failure(error + ": " + Number(setup.sampleRate) + " Hz, " + std::to_string(o.precision) +
                   "-bit, blocks of " + std::to_string(o.block));
-  if (stateIn && !stateIn->empty()) {
+  if (stateIn) {
     vst3client::MemoryStream s(*stateIn);
     if (p.session.Plugin().component->setState(&s) != kResultOk)
       throw Failure("the plug-in refused the state in " + o.stateIn);
