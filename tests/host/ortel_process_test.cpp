@@ -142,6 +142,18 @@ void WriteAudio(const fs::path& path, int channels, int frames,
   sf_close(f);
 }
 
+// A float WAV of these interleaved stereo samples.
+void WriteSamples(const fs::path& path, const std::vector<float>& samples) {
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = 48000;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+  sf_close(f);
+}
+
 std::vector<float> ReadAudio(const fs::path& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -593,4 +605,37 @@ TEST_F(OrtelProcess, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
     EXPECT_TRUE(fs::is_empty(dir / "real")) << c.args;
   }
   EXPECT_EQ(Bytes(dir / "s.state"), state);
+}
+
+// Samples past full scale are clipped in an integer file: the run says how many and what the
+// output peaked at before, and the level it prints is that of the file written.
+TEST_F(OrtelProcess, ClippingIntoAnIntegerFileIsReported) {
+  std::vector<float> samples(2000, 0.25f);
+  samples[10] = 2.0f;
+  samples[11] = -1.5f;
+  samples[500] = 1.25f;
+  WriteSamples(dir / "loud.wav", samples);
+  const struct {
+    const char* output;
+    const char* peak;
+    const char* clipped;  // empty: none
+  } cases[] = {
+      {"out.flac", "output: peak   0.00 dBFS",
+       "clipped: 3 of 2000 samples, at full scale in the 24-bit output; before, the output peaked "
+       "at   6.02 dBFS\n"},
+      {"out.wav", "output: peak   6.02 dBFS", ""},  // floating point holds them
+  };
+  for (const auto& c : cases) {
+    const auto r = Tool(P("loud.wav") + " " + P(c.output) + " --bypass");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find(c.peak), std::string::npos) << r.output;
+    if (*c.clipped)
+      EXPECT_NE(r.output.find(c.clipped), std::string::npos) << r.output;
+    else
+      EXPECT_EQ(r.output.find("clipped"), std::string::npos) << r.output;
+  }
+  const auto flac = ReadAudio(dir / "out.flac");
+  ASSERT_EQ(flac.size(), samples.size());
+  EXPECT_NEAR(flac[10], 1.0f, 1e-6);
+  EXPECT_NEAR(flac[11], -1.0f, 1e-6);
 }

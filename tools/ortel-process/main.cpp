@@ -247,6 +247,31 @@ struct Levels {
   }
 };
 
+struct Measured {
+  Levels in, out;  // the input, and the output as written
+  // Written to an integer format: samples past full scale, clipped to it, and the output's peak
+  // before.
+  long long clipped = 0;
+  double unclippedPeak = 0.0;
+};
+
+// The bits of an integer sample format; 0 for floating point.
+int IntegerBits(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    case SF_FORMAT_PCM_16:
+      return 16;
+    case SF_FORMAT_PCM_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
 std::string FormatDb(double db) {
   if (!std::isfinite(db)) return "  -inf";
   char buf[32];
@@ -294,7 +319,7 @@ struct SndFile {
 
 template <class T>
 void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPath,
-                 long long totalFrames, int block, bool quiet, Levels& inLv, Levels& outLv,
+                 long long totalFrames, int block, bool quiet, bool integerOutput, Measured& m,
                  ReportRecorder* report) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
   std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
@@ -321,8 +346,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     for (sf_count_t i = 0; i < n; ++i) {
       ip[0][i] = interleaved[static_cast<std::size_t>(2 * i)];
       ip[1][i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
-      inLv.Add(ip[0][i]);
-      inLv.Add(ip[1][i]);
+      m.in.Add(ip[0][i]);
+      m.in.Add(ip[1][i]);
     }
     ProcessData d{};
     d.processMode = kOffline;
@@ -334,12 +359,18 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     d.outputs = &outBus;
     if (p.session.Process(d) != kResultOk) throw Failure("the plug-in failed to process a block");
     if (report) report->AddBlock(ip, op, static_cast<int>(n));
-    for (sf_count_t i = 0; i < n; ++i) {
-      interleaved[static_cast<std::size_t>(2 * i)] = op[0][i];
-      interleaved[static_cast<std::size_t>(2 * i + 1)] = op[1][i];
-      outLv.Add(op[0][i]);
-      outLv.Add(op[1][i]);
-    }
+    for (sf_count_t i = 0; i < n; ++i)
+      for (int c = 0; c < 2; ++c) {
+        T v = op[c][i];
+        // An integer file holds full scale at most; libsndfile clips there (SFC_SET_CLIPPING).
+        if (integerOutput && std::fabs(v) > T(1)) {
+          m.unclippedPeak = std::max(m.unclippedPeak, static_cast<double>(std::fabs(v)));
+          ++m.clipped;
+          v = std::copysign(T(1), v);
+        }
+        interleaved[static_cast<std::size_t>(2 * i + c)] = v;
+        m.out.Add(v);
+      }
     sf_count_t written;
     if constexpr (sizeof(T) == 8)
       written = sf_writef_double(out, interleaved.data(), n);
@@ -446,13 +477,15 @@ struct Outputs {
   OutputFile audio;
   SndFile sound;
   std::optional<OutputFile> state, report;
-  Outputs(const Options& o, const SF_INFO& in, int format) : audio(o.output) {
+  int format;
+  Outputs(const Options& o, const SF_INFO& in, int audioFormat)
+      : audio(o.output), format(audioFormat) {
     if (!o.stateOut.empty()) state.emplace(o.stateOut);
     if (!o.report.empty()) report.emplace(o.report);
     SF_INFO info{};
     info.channels = 2;
     info.samplerate = in.samplerate;
-    info.format = format;
+    info.format = audioFormat;
     sound.f = sf_open_fd(audio.Fd(), SFM_WRITE, &info, SF_FALSE);
     if (!sound.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
     sf_command(sound.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -472,18 +505,15 @@ std::unique_ptr<ReportRecorder> StartReport(Plugin& p, const Options& o, const S
   return std::make_unique<ReportRecorder>(s.Bytes(), o.precision, in.samplerate, o.block);
 }
 
-struct Measured {
-  Levels in, out;
-};
-
 Measured ProcessAll(Plugin& p, const Options& o, Input& in, Outputs& out, ReportRecorder* report) {
   Measured m;
+  const bool integer = IntegerBits(out.format) > 0;
   if (o.precision == 64)
     ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
-                        m.in, m.out, report);
+                        integer, m, report);
   else
-    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet, m.in,
-                       m.out, report);
+    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
+                       integer, m, report);
   const int closed = sf_close(out.sound.f);
   const int error = errno;
   out.sound.f = nullptr;
@@ -514,12 +544,18 @@ void WriteReport(const Options& o, const ReportRecorder& report, Outputs& out) {
                  "compressor; the report's gain reduction may not be the module's\n");
 }
 
-void PrintSummary(const std::string& modulePath, const Measured& m) {
+void PrintSummary(const std::string& modulePath, const Measured& m, int format) {
   std::printf("module: %s\n", modulePath.c_str());
   std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(m.in.PeakDb()).c_str(),
               FormatDb(m.in.RmsDb()).c_str());
   std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(m.out.PeakDb()).c_str(),
               FormatDb(m.out.RmsDb()).c_str());
+  if (m.clipped > 0)
+    std::printf(
+        "clipped: %lld of %lld samples, at full scale in the %d-bit output; before, the "
+        "output peaked at %s dBFS\n",
+        m.clipped, m.out.samples, IntegerBits(format),
+        FormatDb(20.0 * std::log10(m.unclippedPeak)).c_str());
   if (std::isfinite(m.in.RmsDb()) && std::isfinite(m.out.RmsDb()))
     std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", m.out.PeakDb() - m.in.PeakDb(),
                 m.out.RmsDb() - m.in.RmsDb());
@@ -551,7 +587,7 @@ int Main(toolcli::Args& args) {
   out.Commit();
   if (!o.quiet) {
     if (report) std::printf("report: %s\n", o.report.c_str());
-    PrintSummary(modulePath, measured);
+    PrintSummary(modulePath, measured, out.format);
   }
   return 0;
 }
