@@ -639,3 +639,35 @@ TEST_F(OrtelProcess, ClippingIntoAnIntegerFileIsReported) {
   EXPECT_NEAR(flac[10], 1.0f, 1e-6);
   EXPECT_NEAR(flac[11], -1.0f, 1e-6);
 }
+
+// NaN and infinite samples are counted, and the levels they make are printed as they are.
+TEST_F(OrtelProcess, NonFiniteSamplesAreCountedAndTheirLevelsPrintedAsTheyAre) {
+  const float inf = INFINITY, nan = NAN;
+  const struct {
+    std::vector<float> odd;  // the samples put into a quiet file
+    const char* output;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{inf},
+       "out.wav",
+       {"input:  peak   +inf dBFS   RMS   +inf dBFS\n",
+        "input:  1 sample not finite (NaN or infinite)\n",
+        "output: 1 sample not finite (NaN or infinite)\n"}},
+      {{-inf}, "out.wav", {"input:  peak   +inf dBFS"}},
+      {{nan, nan}, "out.wav", {"RMS    nan dBFS\n", "input:  2 samples not finite"}},
+      {{inf, -inf, nan},
+       "out.flac",
+       {"input:  3 samples not finite",
+        "output: 3 samples not finite (NaN or infinite), written as silence (NaN) or full scale\n",
+        "output: peak   0.00 dBFS"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> samples(2000, 0.25f);
+    std::copy(c.odd.begin(), c.odd.end(), samples.begin() + 100);
+    WriteSamples(dir / "odd.wav", samples);
+    const auto r = Tool(P("odd.wav") + " " + P(c.output) + " --bypass");
+    EXPECT_EQ(r.code, 0) << r.output;
+    for (const auto& text : c.says) EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("change:"), std::string::npos) << r.output;
+  }
+}

@@ -231,6 +231,7 @@ int OutputFormat(const std::string& path, int inputFormat) {
   return major | SF_FORMAT_PCM_24;
 }
 
+// Peak and RMS; a NaN sample leaves the peak to the others and makes the RMS NaN.
 struct Levels {
   double peak = 0.0;
   double sumSquares = 0.0;
@@ -242,13 +243,15 @@ struct Levels {
   }
   double PeakDb() const { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
   double RmsDb() const {
+    if (std::isnan(sumSquares)) return NAN;  // a NaN sample in it
     return sumSquares > 0.0 ? 10.0 * std::log10(sumSquares / static_cast<double>(samples))
                             : -INFINITY;
   }
 };
 
 struct Measured {
-  Levels in, out;  // the input, and the output as written
+  Levels in, out;                               // the input, and the output as written
+  long long inNonFinite = 0, outNonFinite = 0;  // NaN and infinite samples, out of the plug-in
   // Written to an integer format: samples past full scale, clipped to it, and the output's peak
   // before.
   long long clipped = 0;
@@ -273,7 +276,8 @@ int IntegerBits(int format) {
 }
 
 std::string FormatDb(double db) {
-  if (!std::isfinite(db)) return "  -inf";
+  if (std::isnan(db)) return "   nan";
+  if (std::isinf(db)) return db > 0 ? "  +inf" : "  -inf";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%6.2f", db);
   return buf;
@@ -346,8 +350,10 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     for (sf_count_t i = 0; i < n; ++i) {
       ip[0][i] = interleaved[static_cast<std::size_t>(2 * i)];
       ip[1][i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
-      m.in.Add(ip[0][i]);
-      m.in.Add(ip[1][i]);
+      for (int c = 0; c < 2; ++c) {
+        m.in.Add(ip[c][i]);
+        if (!std::isfinite(ip[c][i])) ++m.inNonFinite;
+      }
     }
     ProcessData d{};
     d.processMode = kOffline;
@@ -362,7 +368,10 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     for (sf_count_t i = 0; i < n; ++i)
       for (int c = 0; c < 2; ++c) {
         T v = op[c][i];
-        // An integer file holds full scale at most; libsndfile clips there (SFC_SET_CLIPPING).
+        if (!std::isfinite(v)) ++m.outNonFinite;
+        // An integer file holds full scale at most (libsndfile clips there, SFC_SET_CLIPPING),
+        // and no NaN: that is written as silence.
+        if (integerOutput && std::isnan(v)) v = T(0);
         if (integerOutput && std::fabs(v) > T(1)) {
           m.unclippedPeak = std::max(m.unclippedPeak, static_cast<double>(std::fabs(v)));
           ++m.clipped;
@@ -550,6 +559,14 @@ void PrintSummary(const std::string& modulePath, const Measured& m, int format) 
               FormatDb(m.in.RmsDb()).c_str());
   std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(m.out.PeakDb()).c_str(),
               FormatDb(m.out.RmsDb()).c_str());
+  const auto samples = [](long long n) {
+    return std::to_string(n) + (n == 1 ? " sample" : " samples");
+  };
+  if (m.inNonFinite > 0)
+    std::printf("input:  %s not finite (NaN or infinite)\n", samples(m.inNonFinite).c_str());
+  if (m.outNonFinite > 0)
+    std::printf("output: %s not finite (NaN or infinite)%s\n", samples(m.outNonFinite).c_str(),
+                IntegerBits(format) > 0 ? ", written as silence (NaN) or full scale" : "");
   if (m.clipped > 0)
     std::printf(
         "clipped: %lld of %lld samples, at full scale in the %d-bit output; before, the "
