@@ -33,8 +33,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 # Another apt or dpkg may hold the package locks (unattended-upgrades on a freshly booted machine
 # is the common case). apt-get waits for dpkg's own lock when told to, and says so; the package
-# lists' and the downloads' locks it does not wait for, so a run refused for a lock is tried again
-# until the same deadline, saying so.
+# lists' lock it does not wait for, so a run refused for a lock is tried again until the same
+# deadline, saying so.
 lock_timeout=600
 apt_get() {
   local deadline=$((SECONDS + lock_timeout)) err status
@@ -43,7 +43,8 @@ apt_get() {
     status=0
     apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@" 2>"$err" || status=$?
     cat "$err" >&2
-    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$err" || [ "$SECONDS" -ge "$deadline" ]; then
+    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$err" ||
+      [ "$SECONDS" -ge "$deadline" ]; then
       rm -f "$err"
       return "$status"
     fi
