@@ -34,6 +34,29 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 
+# Another apt or dpkg may hold the package locks (unattended-upgrades on a freshly booted machine
+# is the common case). apt-get waits for dpkg's own lock when told to, and says so; the package
+# lists' lock it does not wait for, so a run refused for a lock is tried again until the same
+# deadline, saying so.
+lock_timeout=600
+apt_get() {
+  local deadline=$((SECONDS + lock_timeout)) err status
+  err=$(mktemp)
+  while :; do
+    status=0
+    # Its messages are shown as they come (apt says when it waits) and kept to be looked at.
+    { apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@" 2>&1 1>&3 | tee "$err" >&2; } 3>&1 ||
+      status=$?
+    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$err" ||
+      [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$err"
+      return "$status"
+    fi
+    echo "install-deps.sh: another apt or dpkg holds a lock; waiting for it (up to $((lock_timeout / 60)) minutes in all)" >&2
+    sleep 3
+  done
+}
+
 # The Windows build compiles libpng from Debian's own source package, so apt needs the source
 # indexes of the archive it already uses (signed like the binary ones).
 src_list=/etc/apt/sources.list.d/ortel-deb-src
@@ -53,8 +76,8 @@ if [ ! -e "$src_list.sources" ] && [ ! -e "$src_list.list" ]; then
   rm -f "$tmp"
 fi
 
-apt-get update
-apt-get install -y --no-install-recommends "${packages[@]}"
+apt_get update
+apt_get install -y --no-install-recommends "${packages[@]}"
 
 # libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned. apt checks
 # the downloaded files against the signed Sources index.
@@ -64,7 +87,7 @@ deps="$repo/build/deps"
 if [ "$(cat "$deps/libpng1.6.version" 2>/dev/null)" != "$png_version" ]; then
   rm -rf "$deps/libpng1.6-1.6.39" "$deps"/libpng1.6_*
   mkdir -p "$deps"
-  (cd "$deps" && apt-get source --download-only "libpng1.6=$png_version" &&
+  (cd "$deps" && apt_get source --download-only "libpng1.6=$png_version" &&
     dpkg-source -x "libpng1.6_${png_version}.dsc" libpng1.6-1.6.39)
   echo "$png_version" >"$deps/libpng1.6.version"
   # Whoever runs the build owns the tree.

@@ -45,34 +45,79 @@ Result Tool(const std::string& args) {
                " 2>&1");
 }
 
-// Starts the tool on its own, stdout and stderr into `log`; a file-size limit (bytes) when given.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& log, rlim_t fileSizeLimit = 0) {
+// The signals the tool answers by removing its temporary files.
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The tool started on its own; its stdout and stderr together come through a pipe, which a
+// file-size limit does not apply to.
+struct Child {
+  pid_t pid;
+  int output;
+};
+
+// Starts the tool with the signals as a fresh shell leaves them (whatever this test was started
+// with), no core files, and optionally a file-size limit (bytes) and variables added to the
+// environment.
+Child Spawn(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
+            const std::vector<std::string>& environment = {}) {
   std::vector<std::string> all = {ORTEL_PROCESS, "--module", ORTEL_BUNDLE_DIR};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = environment;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {-1, -1};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    dup2(fd, 2);
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    for (int s : kFatalSignals) signal(s, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (fileSizeLimit > 0) {
-      // Past the limit a write fails with EFBIG instead of killing the process.
-      signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (auto& e : env) putenv(e.data());
     execv(argv[0], argv.data());
     _exit(127);
   }
-  return pid;
+  close(pipeFds[1]);
+  return {pid, pipeFds[0]};
 }
 
-int WaitStatus(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+// True once the child has ended, without collecting it.
+bool HasEnded(const Child& child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child.pid;
+}
+
+struct Ended {
+  int status;
+  std::string output;
+};
+
+// Reads what the child says until it ends.
+Ended Wait(const Child& child) {
+  Ended e{0, {}};
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(child.output, buf, sizeof buf)) != 0)
+    if (n > 0)
+      e.output.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
+  close(child.output);
+  waitpid(child.pid, &e.status, 0);
+  return e;
 }
 
 std::vector<float> Frames(int channels, int frames) {
@@ -97,6 +142,18 @@ void WriteAudio(const fs::path& path, int channels, int frames,
   sf_close(f);
 }
 
+// A float WAV of these interleaved stereo samples.
+void WriteSamples(const fs::path& path, const std::vector<float>& samples) {
+  SF_INFO info{};
+  info.channels = 2;
+  info.samplerate = 48000;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+  sf_close(f);
+}
+
 std::vector<float> ReadAudio(const fs::path& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -110,11 +167,6 @@ std::vector<float> ReadAudio(const fs::path& path) {
 std::vector<char> Bytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string Text(const fs::path& p) {
-  const auto bytes = Bytes(p);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
@@ -152,6 +204,9 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
   WriteAudio(dir / "six.wav", 6, 1000);
   std::ofstream(dir / "junk.wav") << "this is not audio";
   std::ofstream(dir / "short.state") << "0123456789";
+  std::ofstream(dir / "empty.state").flush();
+  std::ofstream(dir / "long.state") << std::string(146, 'x');
+  std::ofstream(dir / "huge.state") << std::string(70000, 'x');
   const struct {
     std::string args;
     int code;
@@ -175,7 +230,14 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
       {P("in.wav") + " '" + (dir / "." / "in.wav").string() + "'", 2, "never overwrites its input"},
       {P("in.wav") + " " + P("out.mp3"), 2, "use .wav, .flac or .aiff"},
       {P("in.wav") + " " + P("out.wav") + " --state-in " + P("short.state"), 2,
-       "a saved state has 140"},
+       "holds 10 bytes; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("empty.state"), 2,
+       "empty.state is empty; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("long.state"), 2,
+       "holds 146 bytes; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("huge.state"), 2,
+       "holds more than 65536 bytes; a saved state has 140"},
+      {P("in.wav") + " " + P("out.wav") + " --state-in " + P("."), 1, "Is a directory"},
       {P("in.wav") + " " + P("out.wav") + " --state-in " + P("none.state"), 1, "no such file"},
       {P("in.wav") + " " + P("out.wav") + " --block 0", 2, "--block must be"},
       {P("in.wav") + " " + P("out.wav") + " --precision 48", 2, "--precision must be 32 or 64"},
@@ -187,6 +249,10 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
     const auto r = Tool(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    // A usage error, found by the parser or later, ends with the usage lines; a failure does not.
+    EXPECT_EQ(r.output.find("usage: ortel-process") != std::string::npos, c.code == 2)
+        << c.args << "\n"
+        << r.output;
     EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.args;
   }
   EXPECT_EQ(Bytes(stereo), before);
@@ -286,27 +352,36 @@ TEST_F(OrtelProcess, DevicesAndFifosAreWrittenInPlaceAndLinksAreFollowed) {
     EXPECT_TRUE(fs::is_character_file(dir / node)) << node;
 }
 
-// A state that cannot be written (here: past a file-size limit, as on a full disk) fails the run
-// and leaves the old state and the old audio file as they were.
-TEST_F(OrtelProcess, AStateThatCannotBeWrittenFailsAndKeepsTheOldFiles) {
-  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 84 bytes out
+// An output that cannot be written (here: past a file-size limit, as on a full disk) fails the run
+// with the system's reason and leaves the old files as they were, whichever output it is.
+TEST_F(OrtelProcess, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFiles) {
+  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);    // 84 bytes out
+  WriteAudio(dir / "long.wav", 2, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 4044 bytes out
   const std::vector<char> oldState(140, '\x5a');
-  std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
-  std::ofstream(dir / "out.wav") << "old";
-  const pid_t pid = Spawn({(dir / "tiny.wav").string(), (dir / "out.wav").string(), "--state-out",
-                           (dir / "s.state").string()},
-                          dir / "log", 139);
-  const int status = WaitStatus(pid);
-  const std::string said = Text(dir / "log");
-  ASSERT_TRUE(WIFEXITED(status)) << said;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-  EXPECT_NE(said.find("cannot write " + (dir / "s.state").string() + ": File too large"),
-            std::string::npos)
-      << said;
-  EXPECT_EQ(Bytes(dir / "s.state"), oldState);
-  EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u);
-  EXPECT_EQ(Names(dir),
-            (std::vector<std::string>{"in.wav", "log", "out.wav", "s.state", "tiny.wav"}));
+  const struct {
+    const char* input;
+    rlim_t limit;
+    const char* failing;
+  } cases[] = {
+      {"tiny.wav", 139, "s.state"},
+      {"long.wav", 1000, "out.wav"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
+    std::ofstream(dir / "out.wav") << "old";
+    const auto before = Names(dir);
+    const auto e = Wait(Spawn({(dir / c.input).string(), (dir / "out.wav").string(), "--state-out",
+                               (dir / "s.state").string()},
+                              c.limit));
+    ASSERT_TRUE(WIFEXITED(e.status)) << c.failing << "\n" << e.output;
+    EXPECT_EQ(WEXITSTATUS(e.status), 1) << e.output;
+    EXPECT_NE(e.output.find("cannot write " + (dir / c.failing).string() + ": File too large"),
+              std::string::npos)
+        << e.output;
+    EXPECT_EQ(Bytes(dir / "s.state"), oldState) << c.failing;
+    EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u) << c.failing;
+    EXPECT_EQ(Names(dir), before) << c.failing;
+  }
 }
 
 // The temporary names fit wherever the final names fit: 255 bytes is the longest file name.
@@ -324,8 +399,7 @@ TEST_F(OrtelProcess, OutputNamesOfTheLongestLengthAreWritten) {
 // temporary output and dies of the signal.
 TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
   const auto wav = Bytes(stereo);
-  fs::create_directory(dir / "logs");  // apart, so that only the tool's own files show
-  for (const int sig : {SIGTERM, SIGINT}) {
+  for (const int sig : kFatalSignals) {
     const fs::path fifo = dir / "in.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // Read and write ends both held here, so opening never blocks; the header and a part of the
@@ -334,19 +408,35 @@ TEST_F(OrtelProcess, AnInterruptedRunRemovesItsTemporaryFile) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, wav.data(), 20000), 20000);
     const auto before = Names(dir);
-    const pid_t pid = Spawn({fifo.string(), (dir / "out.wav").string()}, dir / "logs" / "log");
+    const Child child = Spawn({fifo.string(), (dir / "out.wav").string()});
+    // However slowly the tool starts, it either creates its temporary output or ends.
     bool started = false;
-    for (int i = 0; i < 1000 && !started; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!started && !HasEnded(child)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
       started = Names(dir).size() > before.size();
     }
-    EXPECT_TRUE(started) << "no temporary output appeared";
-    kill(pid, sig);
-    const int status = WaitStatus(pid);
+    if (started) kill(child.pid, sig);
+    const auto e = Wait(child);
     close(fd);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
-    EXPECT_EQ(Names(dir), before) << sig << "\n" << Text(dir / "logs" / "log");
+    EXPECT_TRUE(started) << sig << "\n" << e.output;
+    EXPECT_TRUE(WIFSIGNALED(e.status) && WTERMSIG(e.status) == sig) << sig << "\n" << e.output;
+    EXPECT_EQ(Names(dir), before) << sig;
     fs::remove(fifo);
+  }
+}
+
+// A signal that lands just after the first temporary file is created (raised there by a preloaded
+// library) finds that file in the handler's list.
+TEST_F(OrtelProcess, ASignalRightAfterTheFirstTemporaryFileRemovesIt) {
+  const auto before = Names(dir);
+  for (const int sig : kFatalSignals) {
+    const auto e = Wait(Spawn({stereo.string(), (dir / "out.wav").string()}, 0,
+                              {std::string("LD_PRELOAD=") + SIGNAL_AFTER_CREATE,
+                               "ORTEL_TEST_RAISE_AFTER_CREATE=" + std::to_string(sig),
+                               // the sanitizer runtimes need not come first in the preload list
+                               "ASAN_OPTIONS=verify_asan_link_order=0"}));
+    EXPECT_TRUE(WIFSIGNALED(e.status) && WTERMSIG(e.status) == sig) << sig << "\n" << e.output;
+    EXPECT_EQ(Names(dir), before) << sig;
   }
 }
 
@@ -443,4 +533,141 @@ TEST_F(OrtelProcess, ReportDrawsAPictureFromATwinThatAgreesWithTheModule) {
   const auto same = Tool(P("in.wav") + " " + P("out.wav") + " --report " + P("in.wav"));
   EXPECT_EQ(same.code, 2);
   EXPECT_NE(same.output.find("--report"), std::string::npos) << same.output;
+}
+
+// A report that cannot be written fails the run before anything is processed, naming the path and
+// the system's reason, and every old output stays as it was.
+TEST_F(OrtelProcess, AReportThatCannotBeWrittenFailsBeforeAnyOutputIsReplaced) {
+  std::ofstream(dir / "a-file") << "not a folder";
+  fs::create_directory(dir / "a-folder.png");
+  const struct {
+    fs::path report;
+    const char* reason;
+  } cases[] = {
+      {dir / "missing" / "report.png", "No such file or directory"},
+      {dir / "a-file" / "report.png", "Not a directory"},
+      {dir / "a-folder.png", "Is a directory"},
+  };
+  const std::vector<char> oldState(140, '\x5a');
+  for (const auto& c : cases) {
+    std::ofstream(dir / "s.state", std::ios::binary).write(oldState.data(), 140);
+    std::ofstream(dir / "out.wav") << "old";
+    const auto before = Names(dir);
+    const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --state-out " + P("s.state") +
+                        " --report '" + c.report.string() + "'");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("cannot write " + c.report.string() + ": " + c.reason),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(Bytes(dir / "s.state"), oldState) << c.report;
+    EXPECT_EQ(fs::file_size(dir / "out.wav"), 3u) << c.report;
+    EXPECT_EQ(Names(dir), before) << c.report;
+  }
+}
+
+// No output may be an input or another output, however the two are named: links (also ones to a
+// file not made yet), hard links and "." are seen through.
+TEST_F(OrtelProcess, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
+  const std::vector<char> state(140, '\0');
+  std::ofstream(dir / "s.state", std::ios::binary).write(state.data(), 140);
+  fs::create_directory(dir / "real");
+  fs::create_symlink("in.wav", dir / "in-link.wav");
+  fs::create_hard_link(stereo, dir / "in-hard.wav");
+  fs::create_symlink("s.state", dir / "state-link");
+  fs::create_symlink("real/x", dir / "x-link1");  // both lead to a file not made yet
+  fs::create_symlink("real/x", dir / "x-link2");
+  const std::string run = P("in.wav") + " " + P("out.wav");
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {P("in.wav") + " " + P("in-link.wav"), "the output"},
+      {P("in.wav") + " " + P("in-hard.wav"), "the output"},
+      {run + " --state-out " + P("in-link.wav"), "--state-out"},
+      {run + " --report " + P("in.wav"), "--report"},
+      {run + " --state-in " + P("s.state") + " --state-out " + P("state-link"), "--state-out"},
+      {run + " --state-in " + P("state-link") + " --report " + P("s.state"), "--report"},
+      {run + " --state-out " + P("out.wav"), "--state-out"},
+      {run + " --report " + P("out.wav"), "--report"},
+      {run + " --state-out " + P("x.png") + " --report " + P("x.png"), "--report"},
+      {run + " --state-out " + P("x-link1") + " --report " + P("x-link2"), "--report"},
+      {run + " --state-out " + P("x-link1") + " --report " + P("real/x"), "--report"},
+      {run + " --state-out " + P("real/../x.png") + " --report " + P("x.png"), "--report"},
+  };
+  const auto before = Names(dir);
+  for (const auto& c : cases) {
+    const auto r = Tool(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output.rfind(std::string("ortel-process: ") + c.says, 0), 0u) << c.args << "\n"
+                                                                              << r.output;
+    EXPECT_NE(r.output.find(" is the same file as "), std::string::npos) << r.output;
+    EXPECT_EQ(Names(dir), before) << c.args;
+    EXPECT_TRUE(fs::is_empty(dir / "real")) << c.args;
+  }
+  EXPECT_EQ(Bytes(dir / "s.state"), state);
+}
+
+// Samples past full scale are clipped in an integer file: the run says how many and what the
+// output peaked at before, and the level it prints is that of the file written.
+TEST_F(OrtelProcess, ClippingIntoAnIntegerFileIsReported) {
+  std::vector<float> samples(2000, 0.25f);
+  samples[10] = 2.0f;
+  samples[11] = -1.5f;
+  samples[500] = 1.25f;
+  WriteSamples(dir / "loud.wav", samples);
+  const struct {
+    const char* output;
+    const char* peak;
+    const char* clipped;  // empty: none
+  } cases[] = {
+      {"out.flac", "output: peak   0.00 dBFS",
+       "clipped: 3 of 2000 samples, at full scale in the 24-bit output; before, the output peaked "
+       "at   6.02 dBFS\n"},
+      {"out.wav", "output: peak   6.02 dBFS", ""},  // floating point holds them
+  };
+  for (const auto& c : cases) {
+    const auto r = Tool(P("loud.wav") + " " + P(c.output) + " --bypass");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find(c.peak), std::string::npos) << r.output;
+    if (*c.clipped)
+      EXPECT_NE(r.output.find(c.clipped), std::string::npos) << r.output;
+    else
+      EXPECT_EQ(r.output.find("clipped"), std::string::npos) << r.output;
+  }
+  const auto flac = ReadAudio(dir / "out.flac");
+  ASSERT_EQ(flac.size(), samples.size());
+  EXPECT_NEAR(flac[10], 1.0f, 1e-6);
+  EXPECT_NEAR(flac[11], -1.0f, 1e-6);
+}
+
+// NaN and infinite samples are counted, and the levels they make are printed as they are.
+TEST_F(OrtelProcess, NonFiniteSamplesAreCountedAndTheirLevelsPrintedAsTheyAre) {
+  const float inf = INFINITY, nan = NAN;
+  const struct {
+    std::vector<float> odd;  // the samples put into a quiet file
+    const char* output;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{inf},
+       "out.wav",
+       {"input:  peak   +inf dBFS   RMS   +inf dBFS\n",
+        "input:  1 sample not finite (NaN or infinite)\n",
+        "output: 1 sample not finite (NaN or infinite)\n"}},
+      {{-inf}, "out.wav", {"input:  peak   +inf dBFS"}},
+      {{nan, nan}, "out.wav", {"RMS    nan dBFS\n", "input:  2 samples not finite"}},
+      {{inf, -inf, nan},
+       "out.flac",
+       {"input:  3 samples not finite",
+        "output: 3 samples not finite (NaN or infinite), written as silence (NaN) or full scale\n",
+        "output: peak   0.00 dBFS"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> samples(2000, 0.25f);
+    std::copy(c.odd.begin(), c.odd.end(), samples.begin() + 100);
+    WriteSamples(dir / "odd.wav", samples);
+    const auto r = Tool(P("odd.wav") + " " + P(c.output) + " --bypass");
+    EXPECT_EQ(r.code, 0) << r.output;
+    for (const auto& text : c.says) EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("change:"), std::string::npos) << r.output;
+  }
 }

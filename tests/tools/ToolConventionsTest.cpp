@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -122,4 +123,20 @@ TEST_F(ToolConventions, DoubleDashEndsTheOptions) {
   r = Run(MAKE_TEST_SIGNAL, "-- --");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "--"));
+}
+
+// A saved state is read only when it is one: exactly as long as the plug-in writes it.
+TEST_F(ToolConventions, RenderEditorReadsOnlyWholeStates) {
+  for (const size_t size : {0, 10, 139, 141, 146, 100000}) {
+    std::ofstream(dir / "s.state", std::ios::binary) << std::string(size, '\x01');
+    const Result r = Run(RENDER_EDITOR, "--state s.state out.png");
+    EXPECT_EQ(r.code, 2) << size << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("ortel-render-editor: s.state ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("; a saved state has 140"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << size;
+  }
+  std::ofstream(dir / "s.state", std::ios::binary) << std::string(140, '\0');
+  const Result r = Run(RENDER_EDITOR, "--state s.state out.png");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "out.png"));
 }

@@ -1,33 +1,9 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-const toolcli::Tool kOrtelProcessTool = {
-    "ortel-process",
-    "usage: ortel-process [options] [--] INPUT OUTPUT\n"
-    "       ortel-process --list\n",
-    "\n"
-    "Runs the OrtelStereoCompressor VST3 module on a stereo WAV, FLAC or AIFF file.\n"
-    "\n"
-    "  --list                 print the plug-in's parameters with ranges, units and defaults\n"
-    "  --set NAME=VALUE       set a parameter by name or index, in its own unit (repeatable),\n"
-    "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take on/off\n"
-    "  --state-in FILE        start from a saved 140-byte state\n"
-    "  --state-out FILE       save the state after processing\n"
-    "  --report FILE.png      draw input and output levels, gain reduction and the static\n"
-    "                         curve of the settings into a PNG picture\n"
-    "  --block N              samples per process call, 1 to 65536 (default 512)\n"
-    "  --precision 32|64      sample size handed to the plug-in (default 64)\n"
-    "  --bypass               bypass the plug-in (the output equals the input)\n"
-    "  --module PATH          the .vst3 bundle to load (default: beside the tool, ~/.vst3,\n"
-    "                         /usr/local/lib/vst3, /usr/lib/vst3, then this build's own)\n"
-    "  --quiet, -q            no progress bar and no level report\n"
-    "  --help, -h             this text\n"
-    "  --version              the version\n"
-    "\n"
-    "The output format follows the output file's extension (.wav, .flac, .aif/.aiff).\n"
-    "The input file is never overwritten.\n"};
+#include <iterator>
 
 namespace {
 
@@ -39,7 +15,50 @@ bool ParseInt(const char* text, int& value) {
   return true;
 }
 
+std::string BlockRangeText() {
+  return std::to_string(kBlockRange.min) + " to " + std::to_string(kBlockRange.max);
+}
+
+std::string PrecisionsText(const char* separator) {
+  std::string text;
+  for (int p : kPrecisions) text += (text.empty() ? "" : separator) + std::to_string(p);
+  return text;
+}
+
+const std::string kHelp =
+    "\n"
+    "Runs the OrtelStereoCompressor VST3 module on a stereo WAV, FLAC or AIFF file.\n"
+    "\n"
+    "  --list                 print the plug-in's parameters with ranges, units and defaults\n"
+    "  --set NAME=VALUE       set a parameter by name or index, in its own unit (repeatable),\n"
+    "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take on/off\n"
+    "  --state-in FILE        start from a saved 140-byte state\n"
+    "  --state-out FILE       save the state after processing\n"
+    "  --report FILE.png      draw input and output levels, gain reduction and the static\n"
+    "                         curve of the settings into a PNG picture\n"
+    "  --block N              samples per process call, " +
+    BlockRangeText() + " (default " + std::to_string(kBlockRange.fallback) +
+    ")\n"
+    "  --precision " +
+    PrecisionsText("|") + "      sample size handed to the plug-in (default " +
+    std::to_string(kDefaultPrecision) +
+    ")\n"
+    "  --bypass               bypass the plug-in (the output equals the input)\n"
+    "  --module PATH          the .vst3 bundle to load (default: beside the tool, ~/.vst3,\n"
+    "                         /usr/local/lib/vst3, /usr/lib/vst3, then this build's own)\n"
+    "  --quiet, -q            no progress bar and no level report\n"
+    "  --help, -h             this text\n"
+    "  --version              the version\n"
+    "\n"
+    "The output format follows the output file's extension (.wav, .flac, .aif/.aiff).\n"
+    "The input file is never overwritten.\n";
+
 }  // namespace
+
+const toolcli::Tool kOrtelProcessTool = {"ortel-process",
+                                         "usage: ortel-process [options] [--] INPUT OUTPUT\n"
+                                         "       ortel-process --list\n",
+                                         kHelp.c_str()};
 
 Options ParseOptions(toolcli::Args& args) {
   Options o;
@@ -67,13 +86,15 @@ Options ParseOptions(toolcli::Args& args) {
       o.module = args.Value("a path");
     } else if (args.Is("--block")) {
       const char* v = args.Value("a number of samples");
-      if (!ParseInt(v, o.block) || o.block < 1 || o.block > 65536)
-        throw toolcli::UsageError(
-            std::string("--block must be a whole number from 1 to 65536, got \"") + v + "\"");
+      if (!ParseInt(v, o.block) || o.block < kBlockRange.min || o.block > kBlockRange.max)
+        throw toolcli::UsageError("--block must be a whole number from " + BlockRangeText() +
+                                  ", got \"" + v + "\"");
     } else if (args.Is("--precision")) {
-      const char* v = args.Value("32 or 64");
-      if (!ParseInt(v, o.precision) || (o.precision != 32 && o.precision != 64))
-        throw toolcli::UsageError(std::string("--precision must be 32 or 64, got \"") + v + "\"");
+      const std::string choices = PrecisionsText(" or ");
+      const char* v = args.Value(choices.c_str());
+      if (!ParseInt(v, o.precision) || std::find(std::begin(kPrecisions), std::end(kPrecisions),
+                                                 o.precision) == std::end(kPrecisions))
+        throw toolcli::UsageError("--precision must be " + choices + ", got \"" + v + "\"");
     } else if (args.IsOption()) {
       args.Unknown();
     } else {

@@ -5,6 +5,14 @@
 
 #include "tools/common/CommandLine.h"
 
+// The ranges of the numeric options, read by the parser and the help text alike.
+struct IntRange {
+  int min, max, fallback;
+};
+constexpr IntRange kBlockRange{1, 65536, 512};  // samples per process call
+constexpr int kPrecisions[] = {32, 64};         // the sample sizes VST3 knows, in bits
+constexpr int kDefaultPrecision = 64;
+
 // Command line of ortel-process.
 struct Options {
   std::string input;
@@ -14,8 +22,8 @@ struct Options {
   std::string stateIn;
   std::string stateOut;
   std::string report;  // PNG picture of levels and gain reduction; empty: none
-  int block = 512;
-  int precision = 64;
+  int block = kBlockRange.fallback;
+  int precision = kDefaultPrecision;
   bool bypass = false;
   bool list = false;
   bool quiet = false;

@@ -23,7 +23,7 @@ struct PendingFile {
   char name[64];
 };
 PendingFile gPending[4];
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RemovePendingAndDie(int sig) {
   for (PendingFile& p : gPending)
@@ -32,6 +32,8 @@ extern "C" void RemovePendingAndDie(int sig) {
   raise(sig);
 }
 
+// Blocks the signals the handler answers while it lives, so that creating, registering, removing
+// and renaming a temporary file each happen as one step for the handler.
 class BlockSignals {
 public:
   BlockSignals() {
@@ -46,10 +48,14 @@ private:
   sigset_t mOld;
 };
 
+// Called with the signals blocked.
 void InstallHandlerOnce() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is reported as any
+  // failed write, instead of the process dying with its temporary files in place.
+  signal(SIGXFSZ, SIG_IGN);
   for (int s : kSignals) {
     struct sigaction old {};
     sigaction(s, nullptr, &old);
@@ -62,9 +68,8 @@ void InstallHandlerOnce() {
   }
 }
 
+// Called with the signals blocked; -1 when the list is full.
 int Register(int dirFd, const std::string& name) {
-  BlockSignals block;
-  InstallHandlerOnce();
   for (int i = 0; i < static_cast<int>(std::size(gPending)); ++i) {
     PendingFile& p = gPending[i];
     if (p.used || name.size() >= sizeof p.name) continue;
@@ -74,12 +79,6 @@ int Register(int dirFd, const std::string& name) {
     return i;
   }
   return -1;
-}
-
-void Unregister(int slot) noexcept {
-  if (slot < 0) return;
-  BlockSignals block;
-  gPending[slot].used = 0;
 }
 
 // Follows symbolic links to the name the data ends up under; false after too many. A link inside
@@ -119,6 +118,16 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+std::string WrittenPath(const std::string& path) {
+  fs::path target = path;
+  bool throughProc = false;
+  FollowLinks(target, throughProc);
+  // A descriptor link is a name of its own; what it leads to is compared as an existing file.
+  if (throughProc) return fs::absolute(target).lexically_normal().string();
+  std::error_code ec;
+  return fs::weakly_canonical(fs::absolute(target), ec).string();
+}
+
 OutputFile::OutputFile(const std::string& path) : mPath(path) {
   try {
     Open();
@@ -135,10 +144,11 @@ OutputFile::~OutputFile() {
 void OutputFile::Release() noexcept {
   if (mFd >= 0) close(mFd);
   mFd = -1;
-  if (!mTempName.empty()) unlinkat(mDirFd, mTempName.c_str(), 0);
-  mTempName.clear();
-  Unregister(mSlot);
-  mSlot = -1;
+  if (!mTempName.empty()) {
+    BlockSignals block;
+    unlinkat(mDirFd, mTempName.c_str(), 0);
+    Unregister();
+  }
   if (mDirFd >= 0) close(mDirFd);
   mDirFd = -1;
 }
@@ -161,18 +171,23 @@ void OutputFile::Open() {
   mTargetName = target.filename().string();
   mDirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (mDirFd < 0) Fail(errno);
-  // The temporary name is short, so it fits wherever the target's name fits.
-  for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
-    mTempName = TempName();
-    mFd = openat(mDirFd, mTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (mFd < 0 && errno != EEXIST) break;
+  {
+    // A signal from here on finds the temporary file in the handler's list.
+    BlockSignals block;
+    InstallHandlerOnce();
+    // The temporary name is short, so it fits wherever the target's name fits.
+    for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
+      mTempName = TempName();
+      mFd = openat(mDirFd, mTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (mFd < 0 && errno != EEXIST) break;
+    }
+    if (mFd < 0) {
+      const int error = errno;
+      mTempName.clear();
+      Fail(error);
+    }
+    mSlot = Register(mDirFd, mTempName);
   }
-  if (mFd < 0) {
-    const int error = errno;
-    mTempName.clear();
-    Fail(error);
-  }
-  mSlot = Register(mDirFd, mTempName);
   // The file replaced keeps its permissions; a new one gets what the umask allows.
   fchmod(mFd, exists ? (st.st_mode & 07777) : NewFileMode());
 }
@@ -206,8 +221,13 @@ void OutputFile::Close() {
 void OutputFile::Commit() {
   Close();
   if (mInPlace || mTempName.empty()) return;
+  BlockSignals block;
   if (renameat(mDirFd, mTempName.c_str(), mDirFd, mTargetName.c_str()) != 0) Fail(errno);
-  mTempName.clear();
-  Unregister(mSlot);
+  Unregister();
+}
+
+void OutputFile::Unregister() noexcept {
+  if (mSlot >= 0) gPending[mSlot].used = 0;
   mSlot = -1;
+  mTempName.clear();
 }

@@ -8,7 +8,8 @@
 // leaves a truncated file in place of an old one. Anything else that exists (a device, a FIFO, a
 // descriptor link in /proc) is written in place and never renamed over. A symbolic link is
 // followed: the link stays and its target is replaced. The temporary file is removed when the
-// object goes without Commit, and on SIGINT or SIGTERM.
+// object goes without Commit, and on SIGINT, SIGTERM, SIGHUP or SIGQUIT; past a file-size limit a
+// write fails with EFBIG.
 class OutputFile {
 public:
   explicit OutputFile(const std::string& path);  // throws std::runtime_error naming the reason
@@ -25,7 +26,8 @@ public:
 
 private:
   void Open();
-  void Release() noexcept;  // closes, removes an uncommitted temporary file
+  void Release() noexcept;     // closes, removes an uncommitted temporary file
+  void Unregister() noexcept;  // with the signals blocked: the temporary file is gone
   [[noreturn]] void Fail(int error) const;
 
   std::string mPath;        // as given, for messages
@@ -36,3 +38,7 @@ private:
   int mSlot = -1;  // in the signal handler's list of temporary files
   bool mInPlace = false;
 };
+
+// The absolute name the data written to `path` ends up under: symbolic links followed as
+// OutputFile follows them (also to a file not made yet).
+std::string WrittenPath(const std::string& path);

@@ -77,7 +77,10 @@ void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
     block.out32 = twinOut;
   }
   mMatches = mTwin->ProcessHostBlock(block) && mMatches;
-  for (int c = 0; c < 2; ++c) mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c]);
+  // A NaN in the input may come out as NaN from both.
+  const auto same = [](T a, T b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (int c = 0; c < 2; ++c)
+    mMatches = mMatches && std::equal(twinOut[c], twinOut[c] + n, out[c], same);
   const double reduction[2] = {mTwin->GetGainReductionDb(0), mTwin->GetGainReductionDb(1)};
   for (int i = 0; i < n; ++i) {
     const auto w = static_cast<size_t>((mFrames + i) / mWindowFrames);
@@ -97,8 +100,7 @@ void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
   mFrames += n;
 }
 
-bool ReportRecorder::Write(const std::string& path, const std::string& title,
-                           std::string& error) const {
+std::vector<uint8_t> ReportRecorder::Picture(const std::string& title) const {
   ReportData data;
   data.title = title;
   data.sampleRate = mRate;
@@ -117,7 +119,7 @@ bool ReportRecorder::Write(const std::string& path, const std::string& title,
   data.middleSide = P(ParamMiddleSide) >= 0.5;
   data.bypassed = mTwin->IsBypassed();
   data.twinMatches = mMatches;
-  return DrawReport(data, path, error);
+  return DrawReport(data);
 }
 
 std::vector<double> StaticCurveOutputDb(const ReportRecorder::Curve& curve,

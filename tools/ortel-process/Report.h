@@ -29,8 +29,8 @@ public:
 
   // False once the twin's output differed from the module's.
   bool TwinMatchesModule() const { return mMatches; }
-  // Draws the picture; false with a message when it cannot be written.
-  bool Write(const std::string& path, const std::string& title, std::string& error) const;
+  // Draws the picture: the bytes of a PNG file. Throws std::runtime_error when cairo fails.
+  std::vector<uint8_t> Picture(const std::string& title) const;
 
   // Levels of one stretch of the file, both channels together (dB; -inf for silence).
   struct Window {
@@ -77,4 +77,4 @@ struct ReportData {
   ReportRecorder::Curve curves[2];
   bool linked, middleSide, bypassed, twinMatches;
 };
-bool DrawReport(const ReportData& data, const std::string& path, std::string& error);
+std::vector<uint8_t> DrawReport(const ReportData& data);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ double NiceStep(double span, int wanted) {
 
 }  // namespace
 
-bool DrawReport(const ReportData& data, const std::string& path, std::string& error) {
+std::vector<uint8_t> DrawReport(const ReportData& data) {
   const std::vector<ReportRecorder::Window>& windows = *data.windows;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
@@ -283,11 +284,19 @@ bool DrawReport(const ReportData& data, const std::string& path, std::string& er
 
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  // Encoded in memory: the file is written like the tool's other outputs.
+  std::vector<uint8_t> png;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* bytes, unsigned int n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(closure);
+        out->insert(out->end(), bytes, bytes + n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = "cannot write " + path + ": " + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error(std::string("cannot draw the report: ") +
+                             cairo_status_to_string(status));
+  return png;
 }

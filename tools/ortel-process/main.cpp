@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,18 +21,17 @@
 #include "OutputFile.h"
 #include "Report.h"
 #include "host/client/Vst3Client.h"
+#include "tools/common/StateFile.h"
 
 namespace fs = std::filesystem;
 using namespace vst3;
 
 namespace {
 
-// A failure with its message for the user and the exit code.
-struct Failure : std::runtime_error {
-  int code;
-  Failure(const std::string& message, int exitCode = 1)
-      : std::runtime_error(message), code(exitCode) {}
-};
+// The two ways a run ends early: a mistake in what the user asked for (exit code 2, with the
+// usage lines) and work that cannot be done (exit code 1). toolcli::Run reports both.
+using toolcli::UsageError;
+using Failure = std::runtime_error;
 
 std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
@@ -185,32 +183,32 @@ Setting ParseSetting(const std::string& assignment, const std::vector<ParamDesc>
   for (const auto& d : params)
     if (!found && Lower(d.name) == Lower(key)) found = &d;
   if (!found)
-    throw Failure(
-        "unknown parameter " + Quoted(key) + "; 'ortel-process --list' shows the names and indices",
-        2);
+    throw UsageError("unknown parameter " + Quoted(key) +
+                     "; 'ortel-process --list' shows the names and indices");
 
   if (found->isSwitch) {
     const std::string v = Lower(text);
     if (v == "on" || v == "1" || v == "true") return {found->id, 1.0};
     if (v == "off" || v == "0" || v == "false") return {found->id, 0.0};
-    throw Failure(Quoted(found->name) + " is a switch: give on or off, not " + Quoted(text), 2);
+    throw UsageError(Quoted(found->name) + " is a switch: give on or off, not " + Quoted(text));
   }
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v))
-    throw Failure("value for " + Quoted(found->name) + " is not a number: " + Quoted(text), 2);
+    throw UsageError("value for " + Quoted(found->name) + " is not a number: " + Quoted(text));
   if (v < found->min || v > found->max)
-    throw Failure(Quoted(found->name) + " = " + text + " is out of range: " + Number(found->min) +
-                      " to " + Number(found->max) +
-                      (found->units.empty() || found->units == "-" ? "" : " " + found->units),
-                  2);
+    throw UsageError(Quoted(found->name) + " = " + text +
+                     " is out of range: " + Number(found->min) + " to " + Number(found->max) +
+                     (found->units.empty() || found->units == "-" ? "" : " " + found->units));
   return {found->id, p.controller().plainParamToNormalized(found->id, v)};
 }
 
+// Two names of one file: an existing file however it is reached (links, hard links, /dev/stdout),
+// or the same file not made yet, reached through links as an output follows them.
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(fs::absolute(a), ec) == fs::weakly_canonical(fs::absolute(b), ec);
+  if (fs::equivalent(a, b, ec)) return true;
+  return WrittenPath(a) == WrittenPath(b);
 }
 
 int OutputFormat(const std::string& path, int inputFormat) {
@@ -223,8 +221,8 @@ int OutputFormat(const std::string& path, int inputFormat) {
   else if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
     major = SF_FORMAT_AIFF;
   else
-    throw Failure(
-        "cannot tell the output format from " + Quoted(path) + ": use .wav, .flac or .aiff", 2);
+    throw UsageError("cannot tell the output format from " + Quoted(path) +
+                     ": use .wav, .flac or .aiff");
   SF_INFO probe{};
   probe.channels = 2;
   probe.samplerate = 48000;
@@ -233,14 +231,7 @@ int OutputFormat(const std::string& path, int inputFormat) {
   return major | SF_FORMAT_PCM_24;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) throw Failure("no such file: " + path);
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw Failure("cannot read " + path + ": " + std::strerror(errno));
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
+// Peak and RMS; a NaN sample leaves the peak to the others and makes the RMS NaN.
 struct Levels {
   double peak = 0.0;
   double sumSquares = 0.0;
@@ -252,13 +243,41 @@ struct Levels {
   }
   double PeakDb() const { return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY; }
   double RmsDb() const {
+    if (std::isnan(sumSquares)) return NAN;  // a NaN sample in it
     return sumSquares > 0.0 ? 10.0 * std::log10(sumSquares / static_cast<double>(samples))
                             : -INFINITY;
   }
 };
 
+struct Measured {
+  Levels in, out;                               // the input, and the output as written
+  long long inNonFinite = 0, outNonFinite = 0;  // NaN and infinite samples, out of the plug-in
+  // Written to an integer format: samples past full scale, clipped to it, and the output's peak
+  // before.
+  long long clipped = 0;
+  double unclippedPeak = 0.0;
+};
+
+// The bits of an integer sample format; 0 for floating point.
+int IntegerBits(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    case SF_FORMAT_PCM_16:
+      return 16;
+    case SF_FORMAT_PCM_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
 std::string FormatDb(double db) {
-  if (!std::isfinite(db)) return "  -inf";
+  if (std::isnan(db)) return "   nan";
+  if (std::isinf(db)) return db > 0 ? "  +inf" : "  -inf";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%6.2f", db);
   return buf;
@@ -290,6 +309,11 @@ private:
   int mLast = -1;
 };
 
+// Why libsndfile failed: the system's reason when a system call failed (errno as it was left).
+std::string SndfileReason(SNDFILE* f, int error) {
+  return sf_error(f) == SF_ERR_SYSTEM && error != 0 ? std::strerror(error) : sf_strerror(f);
+}
+
 struct SndFile {
   SNDFILE* f = nullptr;
   ~SndFile() {
@@ -298,8 +322,9 @@ struct SndFile {
 };
 
 template <class T>
-void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, int block, bool quiet,
-                 Levels& inLv, Levels& outLv, ReportRecorder* report) {
+void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPath,
+                 long long totalFrames, int block, bool quiet, bool integerOutput, Measured& m,
+                 ReportRecorder* report) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
   std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
       planarOut(static_cast<std::size_t>(block) * 2);
@@ -325,8 +350,10 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     for (sf_count_t i = 0; i < n; ++i) {
       ip[0][i] = interleaved[static_cast<std::size_t>(2 * i)];
       ip[1][i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
-      inLv.Add(ip[0][i]);
-      inLv.Add(ip[1][i]);
+      for (int c = 0; c < 2; ++c) {
+        m.in.Add(ip[c][i]);
+        if (!std::isfinite(ip[c][i])) ++m.inNonFinite;
+      }
     }
     ProcessData d{};
     d.processMode = kOffline;
@@ -338,18 +365,27 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     d.outputs = &outBus;
     if (p.session.Process(d) != kResultOk) throw Failure("the plug-in failed to process a block");
     if (report) report->AddBlock(ip, op, static_cast<int>(n));
-    for (sf_count_t i = 0; i < n; ++i) {
-      interleaved[static_cast<std::size_t>(2 * i)] = op[0][i];
-      interleaved[static_cast<std::size_t>(2 * i + 1)] = op[1][i];
-      outLv.Add(op[0][i]);
-      outLv.Add(op[1][i]);
-    }
+    for (sf_count_t i = 0; i < n; ++i)
+      for (int c = 0; c < 2; ++c) {
+        T v = op[c][i];
+        if (!std::isfinite(v)) ++m.outNonFinite;
+        // An integer file holds full scale at most (libsndfile clips there, SFC_SET_CLIPPING),
+        // and no NaN: that is written as silence.
+        if (integerOutput && std::isnan(v)) v = T(0);
+        if (integerOutput && std::fabs(v) > T(1)) {
+          m.unclippedPeak = std::max(m.unclippedPeak, static_cast<double>(std::fabs(v)));
+          ++m.clipped;
+          v = std::copysign(T(1), v);
+        }
+        interleaved[static_cast<std::size_t>(2 * i + c)] = v;
+        m.out.Add(v);
+      }
     sf_count_t written;
     if constexpr (sizeof(T) == 8)
       written = sf_writef_double(out, interleaved.data(), n);
     else
       written = sf_writef_float(out, interleaved.data(), n);
-    if (written != n) throw Failure(std::string("cannot write the output: ") + sf_strerror(out));
+    if (written != n) throw Failure("cannot write " + outPath + ": " + SndfileReason(out, errno));
     done += n;
     progress.Update(done);
   }
@@ -358,60 +394,75 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, long long totalFrames, in
     throw Failure(std::string("cannot read the input: ") + sf_strerror(in));
 }
 
-int Run(toolcli::Args& args) {
-  const Options o = ParseOptions(args);
-  const std::string modulePath = FindModule(o);
-  if (o.list) {
-    Plugin p(modulePath);
-    List(p);
-    return 0;
-  }
+// The run's steps, in order. A step ends the run by throwing UsageError or Failure.
 
-  // Files first: the most common mistakes need no plug-in to report.
+// Files first: the most common mistakes need no plug-in to report.
+void CheckPaths(const Options& o) {
   std::error_code ec;
   if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
-  if (SamePath(o.input, o.output))
-    throw Failure("the output " + Quoted(o.output) +
-                      " is the input file; ortel-process never overwrites its input",
-                  2);
-  if (!o.stateOut.empty() && (SamePath(o.stateOut, o.input) || SamePath(o.stateOut, o.output)))
-    throw Failure("--state-out " + Quoted(o.stateOut) + " names an audio file of this run", 2);
-  if (!o.report.empty() && (SamePath(o.report, o.input) || SamePath(o.report, o.output)))
-    throw Failure("--report " + Quoted(o.report) + " names an audio file of this run", 2);
-  std::vector<uint8_t> stateIn;
-  if (!o.stateIn.empty()) stateIn = ReadFileBytes(o.stateIn);
+  struct Named {
+    const char* what;
+    const std::string& path;
+  };
+  const Named inputs[] = {{"the input", o.input}, {"--state-in", o.stateIn}};
+  const Named outputs[] = {
+      {"the output", o.output}, {"--state-out", o.stateOut}, {"--report", o.report}};
+  const auto same = [](const Named& a, const Named& b) {
+    return !a.path.empty() && !b.path.empty() && SamePath(a.path, b.path);
+  };
+  for (const Named& out : outputs)
+    for (const Named& in : inputs)
+      if (same(out, in))
+        throw UsageError(std::string(out.what) + " " + Quoted(out.path) + " is the same file as " +
+                         in.what + " " + Quoted(in.path) +
+                         "; ortel-process never overwrites its input");
+  for (auto a = std::begin(outputs); a != std::end(outputs); ++a)
+    for (auto b = a + 1; b != std::end(outputs); ++b)
+      if (same(*a, *b))
+        throw UsageError(std::string(b->what) + " " + Quoted(b->path) + " is the same file as " +
+                         a->what + " " + Quoted(a->path) + "; each output needs a file of its own");
+}
 
-  SF_INFO inInfo{};
-  SndFile in;
-  in.f = sf_open(o.input.c_str(), SFM_READ, &inInfo);
-  if (!in.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
-  if (inInfo.channels != 2)
-    throw Failure(o.input + " has " + std::to_string(inInfo.channels) +
-                      (inInfo.channels == 1 ? " channel" : " channels") +
-                      "; ortel-process supports stereo (2-channel) files only",
-                  2);
-  const int outFormat = OutputFormat(o.output, inInfo.format);
+struct Input {
+  SndFile sound;
+  SF_INFO info{};
+};
 
-  Plugin p(modulePath);
-  if (!stateIn.empty() && stateIn.size() != StateSize(p))
-    throw Failure(o.stateIn + " holds " + std::to_string(stateIn.size()) +
-                      " bytes; a saved state has " + std::to_string(StateSize(p)),
-                  2);
+void OpenInput(const Options& o, Input& in) {
+  in.sound.f = sf_open(o.input.c_str(), SFM_READ, &in.info);
+  if (!in.sound.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
+  if (in.info.channels != 2)
+    throw UsageError(o.input + " has " + std::to_string(in.info.channels) +
+                     (in.info.channels == 1 ? " channel" : " channels") +
+                     "; ortel-process supports stereo (2-channel) files only");
+}
+
+// A state is read whole before the plug-in is loaded; its size is checked against the module's.
+constexpr std::size_t kStateReadLimit = 65536;
+
+std::optional<std::vector<uint8_t>> ReadStateIn(const Options& o) {
+  if (o.stateIn.empty()) return std::nullopt;
+  std::error_code ec;
+  if (!fs::exists(o.stateIn, ec)) throw Failure("no such file: " + o.stateIn);
+  return toolcli::ReadStateFile(o.stateIn, kStateReadLimit);
+}
+
+// Takes the plug-in through the host's set-up: the saved state first, the settings on top of it.
+void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_t>>& stateIn,
+             const ProcessSetup& setup) {
+  if (stateIn) toolcli::CheckStateSize(o.stateIn, *stateIn, StateSize(p), kStateReadLimit);
   const auto params = Describe(p);
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
   std::optional<ParamID> bypassId;
   if (o.bypass && !(bypassId = BypassId(p))) throw Failure("the plug-in has no bypass parameter");
 
-  ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
-                     static_cast<double>(inInfo.samplerate)};
   std::string error;
   if (!p.session.Start(setup, error))
-    throw Failure(error + ": " + std::to_string(inInfo.samplerate) + " Hz, " +
-                  std::to_string(o.precision) + "-bit, blocks of " + std::to_string(o.block));
-  // The saved state first, the settings on top of it.
-  if (!stateIn.empty()) {
-    vst3client::MemoryStream s(stateIn);
+    throw Failure(error + ": " + Number(setup.sampleRate) + " Hz, " + std::to_string(o.precision) +
+                  "-bit, blocks of " + std::to_string(o.block));
+  if (stateIn) {
+    vst3client::MemoryStream s(*stateIn);
     if (p.session.Plugin().component->setState(&s) != kResultOk)
       throw Failure("the plug-in refused the state in " + o.stateIn);
   }
@@ -426,70 +477,134 @@ int Run(toolcli::Args& args) {
     flush.inputParameterChanges = &changes;
     if (p.session.Process(flush) != kResultOk) throw Failure("the plug-in refused the settings");
   }
+}
 
-  // Both outputs are complete before either replaces an old file.
-  OutputFile audio(o.output);
-  SF_INFO outInfo{};
-  outInfo.channels = 2;
-  outInfo.samplerate = inInfo.samplerate;
-  outInfo.format = outFormat;
-  SndFile out;
-  out.f = sf_open_fd(audio.Fd(), SFM_WRITE, &outInfo, SF_FALSE);
-  if (!out.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
-  sf_command(out.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-
-  // The report's twin starts from the state the module holds now, settings included.
-  std::unique_ptr<ReportRecorder> report;
-  if (!o.report.empty()) {
-    vst3client::MemoryStream s;
-    if (p.session.Plugin().component->getState(&s) != kResultOk)
-      throw Failure("the plug-in could not save its state for the report");
-    report = std::make_unique<ReportRecorder>(s.Bytes(), o.precision, inInfo.samplerate, o.block);
+// The files the run writes, each created (as a temporary file beside it) before processing so
+// that one that cannot be written fails the run at once; all are complete before any replaces an
+// old file.
+struct Outputs {
+  OutputFile audio;
+  SndFile sound;
+  std::optional<OutputFile> state, report;
+  int format;
+  Outputs(const Options& o, const SF_INFO& in, int audioFormat)
+      : audio(o.output), format(audioFormat) {
+    if (!o.stateOut.empty()) state.emplace(o.stateOut);
+    if (!o.report.empty()) report.emplace(o.report);
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = in.samplerate;
+    info.format = audioFormat;
+    sound.f = sf_open_fd(audio.Fd(), SFM_WRITE, &info, SF_FALSE);
+    if (!sound.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
+    sf_command(sound.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
+  void Commit() {
+    for (OutputFile* f : {&audio, state ? &*state : nullptr, report ? &*report : nullptr})
+      if (f) f->Commit();
+  }
+};
 
-  Levels inLv, outLv;
+// The report's twin starts from the state the module holds now, settings included.
+std::unique_ptr<ReportRecorder> StartReport(Plugin& p, const Options& o, const SF_INFO& in) {
+  if (o.report.empty()) return nullptr;
+  vst3client::MemoryStream s;
+  if (p.session.Plugin().component->getState(&s) != kResultOk)
+    throw Failure("the plug-in could not save its state for the report");
+  return std::make_unique<ReportRecorder>(s.Bytes(), o.precision, in.samplerate, o.block);
+}
+
+Measured ProcessAll(Plugin& p, const Options& o, Input& in, Outputs& out, ReportRecorder* report) {
+  Measured m;
+  const bool integer = IntegerBits(out.format) > 0;
   if (o.precision == 64)
-    ProcessFile<double>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
+    ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
+                        integer, m, report);
   else
-    ProcessFile<float>(p, in.f, out.f, inInfo.frames, o.block, o.quiet, inLv, outLv, report.get());
-  const int closed = sf_close(out.f);
-  out.f = nullptr;
-  if (closed != 0) throw Failure("cannot write " + o.output + ": " + sf_error_number(closed));
-  audio.Close();
+    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
+                       integer, m, report);
+  const int closed = sf_close(out.sound.f);
+  const int error = errno;
+  out.sound.f = nullptr;
+  if (closed != 0)
+    throw Failure("cannot write " + o.output + ": " +
+                  (closed == SF_ERR_SYSTEM ? std::strerror(error) : sf_error_number(closed)));
+  out.audio.Close();
+  return m;
+}
 
-  std::optional<OutputFile> state;
-  if (!o.stateOut.empty()) {
-    vst3client::MemoryStream s;
-    if (p.controller().getState(&s) != kResultOk)
-      throw Failure("the plug-in could not save its state");
-    state.emplace(o.stateOut);
-    state->Write(s.Bytes().data(), s.Bytes().size());
-    state->Close();
+void SaveState(Plugin& p, Outputs& out) {
+  if (!out.state) return;
+  vst3client::MemoryStream s;
+  if (p.controller().getState(&s) != kResultOk)
+    throw Failure("the plug-in could not save its state");
+  out.state->Write(s.Bytes().data(), s.Bytes().size());
+  out.state->Close();
+}
+
+void WriteReport(const Options& o, const ReportRecorder& report, Outputs& out) {
+  const std::vector<uint8_t> png =
+      report.Picture(fs::path(o.input).filename().string() + " through OrtelStereoCompressor");
+  out.report->Write(png.data(), png.size());
+  out.report->Close();
+  if (!report.TwinMatchesModule())
+    std::fprintf(stderr,
+                 "ortel-process: the module's output differs from this tool's own copy of the "
+                 "compressor; the report's gain reduction may not be the module's\n");
+}
+
+void PrintSummary(const std::string& modulePath, const Measured& m, int format) {
+  std::printf("module: %s\n", modulePath.c_str());
+  std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(m.in.PeakDb()).c_str(),
+              FormatDb(m.in.RmsDb()).c_str());
+  std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(m.out.PeakDb()).c_str(),
+              FormatDb(m.out.RmsDb()).c_str());
+  const auto samples = [](long long n) {
+    return std::to_string(n) + (n == 1 ? " sample" : " samples");
+  };
+  if (m.inNonFinite > 0)
+    std::printf("input:  %s not finite (NaN or infinite)\n", samples(m.inNonFinite).c_str());
+  if (m.outNonFinite > 0)
+    std::printf("output: %s not finite (NaN or infinite)%s\n", samples(m.outNonFinite).c_str(),
+                IntegerBits(format) > 0 ? ", written as silence (NaN) or full scale" : "");
+  if (m.clipped > 0)
+    std::printf(
+        "clipped: %lld of %lld samples, at full scale in the %d-bit output; before, the "
+        "output peaked at %s dBFS\n",
+        m.clipped, m.out.samples, IntegerBits(format),
+        FormatDb(20.0 * std::log10(m.unclippedPeak)).c_str());
+  if (std::isfinite(m.in.RmsDb()) && std::isfinite(m.out.RmsDb()))
+    std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", m.out.PeakDb() - m.in.PeakDb(),
+                m.out.RmsDb() - m.in.RmsDb());
+}
+
+int Main(toolcli::Args& args) {
+  const Options o = ParseOptions(args);
+  const std::string modulePath = FindModule(o);
+  if (o.list) {
+    Plugin p(modulePath);
+    List(p);
+    return 0;
   }
-  audio.Commit();
-  if (state) state->Commit();
+  CheckPaths(o);
+  Input in;
+  OpenInput(o, in);
+  const int format = OutputFormat(o.output, in.info.format);
+  const auto stateIn = ReadStateIn(o);
 
-  if (report) {
-    if (!report->Write(o.report,
-                       fs::path(o.input).filename().string() + " through OrtelStereoCompressor",
-                       error))
-      throw Failure(error);
-    if (!report->TwinMatchesModule())
-      std::fprintf(stderr,
-                   "ortel-process: the module's output differs from this tool's own copy of the "
-                   "compressor; the report's gain reduction may not be the module's\n");
-    if (!o.quiet) std::printf("report: %s\n", o.report.c_str());
-  }
-
+  Plugin p(modulePath);
+  const ProcessSetup setup{kOffline, o.precision == 64 ? kSample64 : kSample32, o.block,
+                           static_cast<double>(in.info.samplerate)};
+  Prepare(p, o, stateIn, setup);
+  Outputs out(o, in.info, format);
+  const auto report = StartReport(p, o, in.info);
+  const Measured measured = ProcessAll(p, o, in, out, report.get());
+  SaveState(p, out);
+  if (report) WriteReport(o, *report, out);
+  out.Commit();
   if (!o.quiet) {
-    std::printf("module: %s\n", modulePath.c_str());
-    std::printf("input:  peak %s dBFS   RMS %s dBFS\n", FormatDb(inLv.PeakDb()).c_str(),
-                FormatDb(inLv.RmsDb()).c_str());
-    std::printf("output: peak %s dBFS   RMS %s dBFS\n", FormatDb(outLv.PeakDb()).c_str(),
-                FormatDb(outLv.RmsDb()).c_str());
-    if (std::isfinite(inLv.RmsDb()) && std::isfinite(outLv.RmsDb()))
-      std::printf("change: peak %+.2f dB   RMS %+.2f dB\n", outLv.PeakDb() - inLv.PeakDb(),
-                  outLv.RmsDb() - inLv.RmsDb());
+    if (report) std::printf("report: %s\n", o.report.c_str());
+    PrintSummary(modulePath, measured, out.format);
   }
   return 0;
 }
@@ -497,12 +612,5 @@ int Run(toolcli::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return toolcli::Run(kOrtelProcessTool, argc, argv, [](toolcli::Args& args) {
-    try {
-      return Run(args);
-    } catch (const Failure& f) {
-      std::fprintf(stderr, "ortel-process: %s\n", f.what());
-      return f.code;
-    }
-  });
+  return toolcli::Run(kOrtelProcessTool, argc, argv, Main);
 }

@@ -1,9 +1,11 @@
 // Draws the compressor's editor offscreen and saves it as a PNG. Without a state the editor shows
 // a fresh instance's defaults; without --meter the gain-reduction meter shows no reduction.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,20 +14,32 @@
 #include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/StateFile.h"
 
 namespace {
 
-class FileSource : public ByteSource {
+class BytesSource : public ByteSource {
 public:
-  explicit FileSource(std::FILE* f) : mFile(f) {}
+  explicit BytesSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
   bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const size_t got = n > 0 ? std::fread(dst, 1, static_cast<size_t>(n), mFile) : 0;
-    if (bytesRead) *bytesRead = static_cast<int32_t>(got);
-    return !std::ferror(mFile);
+    const size_t take = std::min(static_cast<size_t>(n > 0 ? n : 0), mBytes.size() - mPos);
+    if (take) std::memcpy(dst, mBytes.data() + mPos, take);
+    mPos += take;
+    if (bytesRead) *bytesRead = static_cast<int32_t>(take);
+    return true;
   }
 
 private:
-  std::FILE* mFile;
+  const std::vector<uint8_t>& mBytes;
+  size_t mPos = 0;
+};
+
+struct CountingSink : ByteSink {
+  size_t bytes = 0;
+  bool Write(const void*, int32_t n) override {
+    bytes += static_cast<size_t>(n);
+    return true;
+  }
 };
 
 const toolcli::Tool kTool = {
@@ -58,18 +72,14 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
   OrtelStereoCompressor plug;
   plug.Initialize();
   if (!statePath.empty()) {
-    std::FILE* f = std::fopen(statePath.c_str(), "rb");
-    if (!f) {
-      std::fprintf(stderr, "ortel-render-editor: cannot open %s\n", statePath.c_str());
-      return 1;
-    }
-    FileSource source(f);
-    const bool loaded = plug.LoadState(source);
-    std::fclose(f);
-    if (!loaded) {
-      std::fprintf(stderr, "ortel-render-editor: %s is not a whole state\n", statePath.c_str());
-      return 1;
-    }
+    // A state is exactly as long as the plug-in writes one.
+    CountingSink size;
+    if (!plug.SaveState(size)) throw std::runtime_error("the plug-in could not save its state");
+    const auto bytes = toolcli::ReadStateFile(statePath, size.bytes);
+    toolcli::CheckStateSize(statePath, bytes, size.bytes, size.bytes);
+    BytesSource source(bytes);
+    if (!plug.LoadState(source))
+      throw std::runtime_error("the plug-in refused the state in " + statePath);
   }
   IGraphics* editor = GetEditor(plug);
   if (!editor) {
