@@ -52,10 +52,10 @@ uninstaller='"C:\Program Files\Veltrane\OrtelStereoCompressor\Uninstall.exe"'
   fail "EstimatedSize: $(value EstimatedSize)"
 
 # The installed modules in the Windows host tests: the VST3 module against the Linux build's
-# output, the CLAP module against the build's VST3 module; their version resources.
+# output, the CLAP module through our CLAP host suite (its output against the build's VST3
+# module's); their version resources.
 ORTEL_TEST_INSTALLED_BUNDLE=$bundle_dir wine "$output_test"
-ORTEL_TEST_INSTALLED_CLAP_MODULE=$clap_file wine "$clap_host_test" \
-  --gtest_filter='ClapModule.*:ClapProcessing.EqualsTheVst3Module*'
+ORTEL_TEST_INSTALLED_CLAP_MODULE=$clap_file wine "$clap_host_test"
 for module in "$bundle_dir\\Contents\\x86_64-win\\OrtelStereoCompressor.vst3" "$clap_file"; do
   wine "$version_check" "$module" \
     "Fixed=$version.0" "FileVersion=$version" "ProductVersion=$version" \
