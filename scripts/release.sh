@@ -3,7 +3,7 @@
 #   ortel-stereo-compressor_<version>-1_amd64.deb     Debian 12 package (debian/)
 #   OrtelStereoCompressor-<version>-linux-x86_64.tar.xz  archive with install.sh
 #   OrtelStereoCompressor-<version>-win64-setup.exe   Windows installer (nsis)
-#   OrtelStereoCompressor-<version>-win64.zip          Windows bundle and module
+#   OrtelStereoCompressor-<version>-win64.zip          Windows VST3 bundle and module, CLAP module
 #   SHA256SUMS
 # The same commit gives the same bytes: every time stamp is the commit's, archive members are
 # sorted and owned by root, and no build path is in any binary.
@@ -70,7 +70,8 @@ chmod -R u+rwX,go+rX,go-w "$wroot"
 stamp "$wroot"
 (cd "$stage" && find "$windows" | sort | zip -X -q -@ "$OLDPWD/$dist/$windows.zip")
 
-# The installer installs the bundles (OrtelStereoCompressor.<format>), not the single file.
+# The installer installs OrtelStereoCompressor.<format> (the VST3 bundle, the CLAP file), not the
+# single-file VST3 module.
 size_kb=$(find "$wroot"/OrtelStereoCompressor.* -type f -printf '%s\n' |
   awk '{s += $1} END {print int((s + 1023) / 1024)}')
 makensis -V2 -DVERSION="$version" -DSIZE_KB="$size_kb" -DSTAGE="$PWD/$wroot" \

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs OrtelStereoCompressor from this archive, or removes what an earlier run installed.
 #
-#   ./install.sh                     for this user: ~/.vst3, ~/.lv2, ~/.local/bin
+#   ./install.sh                     for this user: ~/.vst3, ~/.lv2, ~/.clap, ~/.local/bin
 #   ./install.sh --system            for everyone: /usr/local/lib/vst3, /usr/local/lib/lv2,
-#                                    /usr/local/bin (as root)
+#                                    /usr/local/lib/clap, /usr/local/bin (as root)
 #   ./install.sh --uninstall         removes exactly what the per-user install put there
 #   ./install.sh --system --uninstall
 #

@@ -1,6 +1,6 @@
-; The 64-bit Windows installer: the VST3 bundle into the 64-bit Common Files folder, an
-; uninstaller registered under the installed programs. Built by scripts/release.sh:
-;   makensis -DVERSION=x.y.z -DSIZE_KB=<installed size> -DSTAGE=<folder with the bundles>
+; The 64-bit Windows installer: the VST3 bundle and the CLAP module into the 64-bit Common Files
+; folder, an uninstaller registered under the installed programs. Built by scripts/release.sh:
+;   makensis -DVERSION=x.y.z -DSIZE_KB=<installed size> -DSTAGE=<folder with the plug-ins>
 ;            -DOUTFILE=<setup.exe> installer.nsi
 ; /S installs and uninstalls silently.
 
@@ -43,6 +43,7 @@ UninstPage instfiles
 ; <Common Files>\<FOLDER>.
 !macro Formats DO
   !insertmacro ${DO} VST3 vst3
+  !insertmacro ${DO} CLAP clap
 !macroend
 
 !macro InstallFormat FOLDER EXT

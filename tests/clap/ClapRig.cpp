@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -42,10 +43,13 @@ const clap::plugin_entry* LoadEntry(const std::string& path, std::string& error)
 const Module& SharedModule() {
   static Module module;
   if (module.factory == nullptr) {
+    // The module this build made, or, for the release tests, the one an installer installed.
+    const char* installed = std::getenv("ORTEL_TEST_INSTALLED_CLAP_MODULE");
+    const std::string path = installed ? installed : ORTEL_CLAP_MODULE;
     std::string error;
-    module.entry = LoadEntry(ORTEL_CLAP_MODULE, error);
+    module.entry = LoadEntry(path, error);
     if (module.entry == nullptr) throw std::runtime_error(error);
-    if (!module.entry->init(ORTEL_CLAP_MODULE)) throw std::runtime_error("init failed");
+    if (!module.entry->init(path.c_str())) throw std::runtime_error("init failed");
     module.factory =
         static_cast<const clap::plugin_factory*>(module.entry->get_factory(clap::kPluginFactoryId));
     if (module.factory == nullptr) throw std::runtime_error("no plug-in factory");

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Linux archive as a user installs it: unpacked, ./install.sh into a home of its own, the
 # plug-ins and tools used from there, ./install.sh --uninstall, and the home as it was.
-#   archive.sh ARCHIVE.tar.xz WORK <reference arguments, see common.sh>
+#   archive.sh ARCHIVE.tar.xz WORK CLAP_SCANNER <reference arguments, see common.sh>
 set -euo pipefail
-archive=$1 work=$2
-shift 2
+archive=$1 work=$2 clap_scanner=$3
+shift 3
 . "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
@@ -28,6 +28,7 @@ clean_env "$top/install.sh" >/dev/null
 expect_file "$home/.vst3/OrtelStereoCompressor.vst3/Contents/x86_64-linux/OrtelStereoCompressor.so"
 expect_file "$home/.vst3/OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json"
 expect_file "$home/.lv2/OrtelStereoCompressor.lv2/manifest.ttl"
+expect_file "$home/.clap/OrtelStereoCompressor.clap"
 expect_file "$home/.local/share/man/man1/ortel-process.1"
 for tool in ortel-process make-test-signal; do
   [ -x "$home/.local/bin/$tool" ] || fail "$tool not installed"
@@ -41,6 +42,8 @@ clean_env LV2_PATH="$home/.lv2" lv2ls | grep -Fqx "$plugin_uri" || fail "lv2ls d
 clean_env LV2_PATH="$home/.lv2" lv2apply -i "$work/ref/signal.wav" -o "$work/out/lv2.wav" \
   "${lv2_settings[@]}" "$plugin_uri" >/dev/null
 same_as_reference "$work/out/lv2.wav" lv2.wav
+# A third-party CLAP host loads the module from ~/.clap.
+clap_scan "$clap_scanner" "$home/.clap/OrtelStereoCompressor.clap"
 
 clean_env "$top/install.sh" --uninstall
 (cd "$home" && find . | sort) >"$work/after"

@@ -43,11 +43,12 @@ exports_of() {
     */plugins/vst3/*/Contents/x86_64-linux/*.so) echo ExitDll GetPluginFactory InitDll ModuleEntry ModuleExit ;;
     */plugins/lv2/*_ui.so) echo lv2ui_descriptor ;;
     */plugins/lv2/*.so) echo lv2_descriptor ;;
+    */plugins/clap/*.clap) echo clap_entry ;;
     *) fail "no known entry points for $1" ;;
   esac
 }
 modules=$(find "$top/plugins" -type f \( -name '*.so' -o -name '*.clap' \) | sort)
-[ "$(echo "$modules" | wc -l)" -ge 3 ] || fail "modules in the archive: $modules"
+[ "$(echo "$modules" | wc -l)" -ge 4 ] || fail "modules in the archive: $modules"
 for module in $modules; do
   names=$(nm -D --defined-only "$module" | awk '{print $3}' | sort | xargs)
   [ "$names" = "$(exports_of "$module")" ] || fail "$module exports: $names"
@@ -56,12 +57,12 @@ for module in $modules; do
   fi
 done
 # Stripped: no symbol table, no debug information.
-for binary in $modules "$top"/bin/* $(find "$work/deb" -type f -name '*.so') "$work"/deb/usr/bin/*; do
+for binary in $modules "$top"/bin/* $(find "$work/deb" -type f \( -name '*.so' -o -name '*.clap' \)) "$work"/deb/usr/bin/*; do
   if readelf -S "$binary" | grep -Eq '\.symtab|\.debug_'; then fail "not stripped: $binary"; fi
 done
-# The Windows zip: the bundle folder, the single-file module and the notes.
+# The Windows zip: the VST3 bundle folder and single-file module, the CLAP module and the notes.
 wtop=$work/zip/OrtelStereoCompressor-$version-win64
-for f in "OrtelStereoCompressor x64.vst3" README.txt \
+for f in "OrtelStereoCompressor x64.vst3" OrtelStereoCompressor.clap README.txt \
   OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3 \
   OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json; do
   [ -f "$wtop/$f" ] || fail "the zip has no $f"

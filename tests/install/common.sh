@@ -11,6 +11,8 @@ expect_file() {
   [ -f "$1" ] || fail "missing: $1"
 }
 
+install_tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly install_tests_dir
 readonly plugin_uri=https://veltrane.example/lv2/OrtelStereoCompressor
 # The same settings for both formats.
 readonly vst3_settings=(--set "Threshold ch1=-20" --set "Ratio ch1=8" --set "Link channels=on")
@@ -30,6 +32,14 @@ write_references() {
 # A program with nothing of the build tree around: a fresh HOME, the system's PATH only.
 clean_env() {
   env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 "$@"
+}
+
+# Qtractor's CLAP scanner, a third-party host, lists the installed module with its ports and
+# parameters (the 17 and the bypass).
+clap_scan() {
+  local scanner=$1 module=$2
+  (cd "$work" && clean_env cmake -DSCANNER="$scanner" -DMODULE="$module" -DPARAMS=18 \
+    -P "$install_tests_dir/../clap/qtractor_scan.cmake") || fail "the CLAP scanner does not list $module"
 }
 
 same_as_reference() {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: apt-get install, the plug-ins and tools from the system
 # folders only, apt-get purge, and nothing of it left.
-#   deb.sh PACKAGE.deb WORK JUCE_HOST_TEST <reference arguments, see common.sh>
+#   deb.sh PACKAGE.deb WORK JUCE_HOST_TEST CLAP_SCANNER <reference arguments, see common.sh>
 set -euo pipefail
-deb=$1 work=$2 juce_host_test=$3
-shift 3
+deb=$1 work=$2 juce_host_test=$3 clap_scanner=$4
+shift 4
 . "$(dirname "$0")/common.sh"
 
 pkg=ortel-stereo-compressor
@@ -26,6 +26,8 @@ dpkg -L "$pkg" >"$work/listed"
 expect_file /usr/lib/vst3/OrtelStereoCompressor.vst3/Contents/x86_64-linux/OrtelStereoCompressor.so
 expect_file /usr/lib/vst3/OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json
 expect_file /usr/lib/lv2/OrtelStereoCompressor.lv2/manifest.ttl
+clap_module=/usr/lib/clap/OrtelStereoCompressor.clap
+expect_file $clap_module
 expect_file /usr/share/doc/$pkg/copyright
 for tool in ortel-process make-test-signal; do
   expect_file /usr/bin/$tool
@@ -48,8 +50,9 @@ same_as_reference "$work/out/vst3.wav" vst3.wav
 clean_env /usr/bin/ortel-process --version | grep -q "$(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')$" ||
   fail "ortel-process --version is not the package's version"
 
-# A third-party host on the installed bundle.
+# Third-party hosts on the installed VST3 bundle and CLAP module.
 ORTEL_TEST_INSTALLED_BUNDLE=/usr/lib/vst3/OrtelStereoCompressor.vst3 "$juce_host_test"
+clap_scan "$clap_scanner" $clap_module
 
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge "$pkg"
 # Every file the package listed is gone; a listed folder stays only while others' files use it.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The Windows installer as a user runs it, in a fresh Wine prefix: silent install, the bundle in
-# the 64-bit Common Files\VST3 folder, the module loaded from there by the Windows host test with
-# the Linux build's output, its version resource and uninstall entry, silent uninstall, nothing
-# left.
-#   windows.sh SETUP.exe VERSION WORK MODULE_OUTPUT_TEST.exe VERSION_RESOURCE_CHECK.exe
+# The Windows installer as a user runs it, in a fresh Wine prefix: silent install, the VST3
+# bundle in the 64-bit Common Files\VST3 folder and the CLAP module in Common Files\CLAP, each
+# loaded from there by the Windows host tests (the VST3 module with the Linux build's output, the
+# CLAP module with the VST3 module's), their version resources, the uninstall entry, silent
+# uninstall, nothing left.
+#   windows.sh SETUP.exe VERSION WORK MODULE_OUTPUT_TEST.exe CLAP_HOST_TEST.exe
+#              VERSION_RESOURCE_CHECK.exe
 set -euo pipefail
-setup=$1 version=$2 work=$3 output_test=$4 version_check=$5
+setup=$1 version=$2 work=$3 output_test=$4 clap_host_test=$5 version_check=$6
 
 fail() {
   echo "FAIL: $*" >&2
@@ -22,6 +24,8 @@ wineserver -w
 drive=$WINEPREFIX/drive_c
 bundle_dir='C:\Program Files\Common Files\VST3\OrtelStereoCompressor.vst3'
 bundle=$drive/Program\ Files/Common\ Files/VST3/OrtelStereoCompressor.vst3
+clap_file='C:\Program Files\Common Files\CLAP\OrtelStereoCompressor.clap'
+clap=$drive/Program\ Files/Common\ Files/CLAP/OrtelStereoCompressor.clap
 vendor_dir=$drive/Program\ Files/Veltrane
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrtelStereoCompressor'
 (cd "$drive" && find . | sort) >"$work/before"
@@ -30,6 +34,7 @@ wine "$setup" /S
 wineserver -w
 [ -f "$bundle/Contents/x86_64-win/OrtelStereoCompressor.vst3" ] || fail "no module in $bundle_dir"
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "no moduleinfo.json in $bundle_dir"
+[ -f "$clap" ] || fail "no $clap_file"
 [ -f "$vendor_dir/OrtelStereoCompressor/Uninstall.exe" ] || fail "no uninstaller"
 
 # The entry under the installed programs.
@@ -46,11 +51,16 @@ uninstaller='"C:\Program Files\Veltrane\OrtelStereoCompressor\Uninstall.exe"'
 [[ "$(value EstimatedSize)" =~ ^0x[0-9a-f]+$ && "$(value EstimatedSize)" != 0x0 ]] ||
   fail "EstimatedSize: $(value EstimatedSize)"
 
-# The installed module in the Windows host test, against the Linux build's output.
+# The installed modules in the Windows host tests: the VST3 module against the Linux build's
+# output, the CLAP module through our CLAP host suite (its output against the build's VST3
+# module's); their version resources.
 ORTEL_TEST_INSTALLED_BUNDLE=$bundle_dir wine "$output_test"
-wine "$version_check" "$bundle_dir\\Contents\\x86_64-win\\OrtelStereoCompressor.vst3" \
-  "Fixed=$version.0" "FileVersion=$version" "ProductVersion=$version" \
-  ProductName=OrtelStereoCompressor CompanyName=Veltrane
+ORTEL_TEST_INSTALLED_CLAP_MODULE=$clap_file wine "$clap_host_test"
+for module in "$bundle_dir\\Contents\\x86_64-win\\OrtelStereoCompressor.vst3" "$clap_file"; do
+  wine "$version_check" "$module" \
+    "Fixed=$version.0" "FileVersion=$version" "ProductVersion=$version" \
+    ProductName=OrtelStereoCompressor CompanyName=Veltrane
+done
 
 wine 'C:\Program Files\Veltrane\OrtelStereoCompressor\Uninstall.exe' /S
 # The uninstaller runs on from a copy of itself; wait for it.

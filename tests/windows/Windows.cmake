@@ -86,10 +86,17 @@ add_test(NAME Windows.ModuleImportsAndExports
           -P ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/clap/Windows.cmake)
 
-# The module's version resource, read back as Explorer reads it.
+# Each module's version resource, read back as Explorer reads it: the same but for the format's
+# description and file name.
 add_executable(version_resource_check ${CMAKE_CURRENT_LIST_DIR}/version_resource_check.cpp)
 target_link_libraries(version_resource_check PRIVATE version)
-ortel_wine_test(Windows.ModuleVersionResource version_resource_check ${ORTEL_MODULE_FILE}
-  Fixed=${PROJECT_VERSION}.0 FileVersion=${PROJECT_VERSION} ProductVersion=${PROJECT_VERSION}
-  ProductName=OrtelStereoCompressor CompanyName=Veltrane
-  "FileDescription=OrtelStereoCompressor VST3 plug-in" "LegalCopyright=Copyright (C) 2026 Veltrane")
+function(ortel_version_resource_test name module format)
+  get_filename_component(file_name ${module} NAME)
+  ortel_wine_test(${name} version_resource_check ${module}
+    Fixed=${PROJECT_VERSION}.0 FileVersion=${PROJECT_VERSION} ProductVersion=${PROJECT_VERSION}
+    ProductName=OrtelStereoCompressor CompanyName=Veltrane
+    "FileDescription=OrtelStereoCompressor ${format} plug-in" "OriginalFilename=${file_name}"
+    "LegalCopyright=Copyright (C) 2026 Veltrane")
+endfunction()
+ortel_version_resource_test(Windows.ModuleVersionResource ${ORTEL_MODULE_FILE} VST3)
+ortel_version_resource_test(Windows.ClapModuleVersionResource ${ORTEL_CLAP_MODULE} CLAP)
