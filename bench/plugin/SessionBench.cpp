@@ -5,6 +5,7 @@
 // minute of audio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,7 @@ struct Material {
     };
     // Paul Kellet's economy pink filter, one per channel, and the common part.
     double b[3][3] = {};
-    const auto pink = [&](double (&st)[3], double w) {
+    const auto pink = [&](double(&st)[3], double w) {
       st[0] = 0.99765 * st[0] + w * 0.0990460;
       st[1] = 0.96300 * st[1] + w * 0.2965164;
       st[2] = 0.57000 * st[2] + w * 1.0526913;
@@ -124,7 +125,10 @@ void BM_SessionProcessCall(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(1));
   Session session(instances, frames);
   const Material& m = Sweep();
-  for (size_t done = 0; done < m.left.size(); done += static_cast<size_t>(frames)) session.Round(m);
+  // Warmed up through the whole sweep and at least 2048 blocks, so that the gain tables are
+  // complete (their background completion takes 1024 blocks).
+  const size_t warmUp = std::max<size_t>(m.left.size(), 2048 * static_cast<size_t>(frames));
+  for (size_t done = 0; done < warmUp; done += static_cast<size_t>(frames)) session.Round(m);
   for (auto _ : state) state.SetIterationTime(session.Round(m));
   state.counters["time_per_frame"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * frames * instances,
