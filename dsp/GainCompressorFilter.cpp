@@ -200,30 +200,35 @@ void GainCompressorFilter::set_softness_factor(double softness) {
 }
 
 void GainCompressorFilter::process_impl(int64_t size) {
-  if (!gain_table.complete()) [[unlikely]] {
-    process_filling(size);
+  // A table holds the curve its filter's ratio and softness give.
+  GainCurveTable& table =
+      table_source != nullptr && table_source->ratio == ratio && table_source->softness == softness
+          ? table_source->gain_table
+          : gain_table;
+  if (!table.complete()) [[unlikely]] {
+    process_filling(table, size);
     return;
   }
   const double reciprocal = threshold_reciprocal;
-  const double* table = gain_table.data();
+  const double* gains = table.data();
   const double* const* inputs = input_arrays.data();
   double* const* outputs = output_arrays.data();
   for (int32_t c = 0; c < output_port_count; ++c) {
-    lookup_channel(inputs[c], outputs[c], size, reciprocal, table);
+    lookup_channel(inputs[c], outputs[c], size, reciprocal, gains);
   }
 }
 
-void GainCompressorFilter::process_filling(int64_t size) {
+void GainCompressorFilter::process_filling(GainCurveTable& table, int64_t size) {
   const double reciprocal = threshold_reciprocal;
   for (int32_t c = 0; c < output_port_count; ++c) {
     const double* __restrict input = input_arrays[static_cast<std::size_t>(c)];
     double* __restrict output = output_arrays[static_cast<std::size_t>(c)];
     for (int64_t j = 0; j < size; ++j) {
-      output[j] = gain_table.entry(table_index((reciprocal * input[j]) * steps));
+      output[j] = table.entry(table_index((reciprocal * input[j]) * steps));
     }
   }
   if (size > 0) {
-    gain_table.complete_some(std::max(entries_completed_per_block, size / 4));
+    table.complete_some(std::max(entries_completed_per_block, size / 4));
   }
 }
 }  // namespace Ortel

@@ -122,15 +122,21 @@ public:
   double get_threshold_reciprocal() const { return threshold_reciprocal; }
   double get_ratio() const { return ratio; }
   double get_softness() const { return softness; }
+  /// Looks gains up in `source`'s table (and completes it) in the blocks where both filters have
+  /// the same ratio and softness, instead of computing the same entries in a table of its own:
+  /// the same gains from half the memory. Null stops it. `source` must outlive this filter and
+  /// run on the same thread.
+  void share_table_of(GainCompressorFilter* source) { table_source = source; }
 
 protected:
   void process_impl(int64_t size) override;
   /// The blocks that find stale entries, kept out of line so the usual path stays lean.
-  [[gnu::noinline]] void process_filling(int64_t size);
+  [[gnu::noinline]] void process_filling(GainCurveTable& table, int64_t size);
 
   double threshold_reciprocal = 1.0;
   double ratio = 1.0;
   double softness = 0.0001;
+  GainCompressorFilter* table_source = nullptr;
   GainCurveTable gain_table;
 };
 }  // namespace Ortel

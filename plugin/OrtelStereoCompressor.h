@@ -25,7 +25,10 @@ class IControl;
 class GainSmoother : public Ortel::AttackReleaseFilter {
 public:
   using Ortel::AttackReleaseFilter::AttackReleaseFilter;
+  // The lowest gain of the blocks computed since the last StartCall(): a processing call may run
+  // the graph in several pieces.
   double LowestGainOfLastBlock() const { return mLowestGain; }
+  void StartCall() { mLowestGain = 1.0; }
 
 protected:
   void process_impl(int64_t size) override;
@@ -49,6 +52,10 @@ public:
 
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
+  // The longest piece the graph computes at once; a processing call runs longer blocks piece by
+  // piece. With twelve double-precision buffers per instance, a short piece is what keeps one
+  // instance's block in the first cache levels, and many instances' rounds out of memory.
+  static constexpr int64_t kGraphPieceFrames = 128;
 
 protected:
   // The input ports the four switches rewire; OrtelStereoCompressorRouting.cpp has the table of
