@@ -182,13 +182,14 @@ void OrtelStereoCompressor::OnReset() {
   ScopedLock lock(*this);
   const double r = GetSampleRate();
   const int32_t ri = WholeRate(r);
+  // In the order the default routing computes them, the middle/side filters last, so that the
+  // buffers a block writes one after another lie one after another.
   Ortel::BaseFilter* const filters[] = {
-      &input_left, &input_right,       &output_left,       &output_right,
-      &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume,
-      &power_sum,  &power_ch1,         &gain_smoother_ch1, &gain_computer_ch1,
-      &makeup_ch1, &power_ch2,         &gain_smoother_ch2, &gain_computer_ch2,
-      &makeup_ch2, &apply_gain,        &dry_wet_mixer,     &pipeline};
-  // Every buffer is sized here for the longest piece the framework hands over, so that no
+      &input_left, &input_right,       &power_ch1,         &gain_computer_ch1, &gain_smoother_ch1,
+      &power_ch2,  &gain_computer_ch2, &gain_smoother_ch2, &apply_gain,        &makeup_ch1,
+      &makeup_ch2, &dry_wet_mixer,     &output_left,       &output_right,      &power_sum,
+      &ms_encoder, &ms_encoder_volume, &ms_decoder,        &ms_decoder_volume, &pipeline};
+  // Every buffer is sized here for the longest piece the graph computes, so that no
   // block allocates; at the same rate the histories are kept while the buffers grow.
   const auto reserve = [&] {
     const int64_t frames = std::min<int64_t>(GetPieceFrames(), kGraphPieceFrames);
