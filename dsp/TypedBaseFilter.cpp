@@ -154,8 +154,12 @@ void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
       gather_copies(size);
       return;
     }
-    arrays[j] = static_cast<const TypedBaseFilter*>(source)
-                    ->output_arrays[static_cast<std::size_t>(connection[j].source_port)];
+    DataType* array = static_cast<const TypedBaseFilter*>(source)
+                          ->output_arrays[static_cast<std::size_t>(connection[j].source_port)];
+    // Usually the same array as in the last block: a line only read is evicted for free.
+    if (arrays[j] != array) {
+      arrays[j] = array;
+    }
   }
   last_input_size = size > 0 ? size : 0;
 }
