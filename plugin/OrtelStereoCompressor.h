@@ -53,9 +53,10 @@ public:
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
   // The longest piece the graph computes at once; a processing call runs longer blocks piece by
-  // piece. With twelve double-precision buffers per instance, a short piece is what keeps one
-  // instance's block in the first cache levels, and many instances' rounds out of memory.
-  static constexpr int64_t kGraphPieceFrames = 128;
+  // piece. The twelve double-precision buffers of a short piece keep a session's round of many
+  // instances in the caches; each piece also costs the graph's per-block bookkeeping, which an
+  // instance alone pays in full. 256 keeps one instance as fast as whole blocks did.
+  static constexpr int64_t kGraphPieceFrames = 256;
 
 protected:
   // The input ports the four switches rewire; OrtelStereoCompressorRouting.cpp has the table of
