@@ -21,10 +21,6 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-void Prepare(OrtelStereoCompressor& plug, int maxBlock) {
-  PrepareWithPeerSettings(plug, maxBlock, kRate);
-}
-
 // Pink-ish stereo noise (the channels 64 % correlated) at -12 dBFS RMS. Swept, its level ramps
 // from -60 to +6 dBFS over the material, which spreads the gain curve's lookups over many
 // entries; otherwise six 300 ms bursts 9 dB louder per minute.
@@ -80,7 +76,7 @@ public:
   Session(int instances, int frames) : mFrames(static_cast<size_t>(frames)) {
     for (int i = 0; i < instances; ++i) {
       mPlugs.push_back(std::make_unique<OrtelStereoCompressor>());
-      Prepare(*mPlugs.back(), frames);
+      PrepareWithPeerSettings(*mPlugs.back(), frames, kRate);
       mBuffers.emplace_back(4 * mFrames);
     }
   }
@@ -118,7 +114,7 @@ void BM_SessionProcessCall(benchmark::State& state) {
   Session session(instances, frames);
   const Material& m = Sweep();
   // Warmed up through the whole sweep and at least 2048 blocks, so that the gain tables are
-  // complete (their background completion takes 1024 blocks).
+  // complete (their background completion takes at most 1024 blocks).
   const size_t warmUp = std::max<size_t>(m.left.size(), 2048 * static_cast<size_t>(frames));
   for (size_t done = 0; done < warmUp; done += static_cast<size_t>(frames)) session.Round(m);
   for (auto _ : state) state.SetIterationTime(session.Round(m));
