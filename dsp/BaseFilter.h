@@ -1,7 +1,8 @@
 #pragma once
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
-#include <vector>
 
 namespace Ortel {
 // A node of the filter graph: numbered input and output ports, sampling rates and the
@@ -79,7 +80,9 @@ protected:
   int32_t output_port_count;
   int32_t input_sampling_rate = 0;
   int32_t output_sampling_rate = 0;
-  std::vector<Connection> connections;
+  // In the object for the usual few ports, so that a block finds a filter's wiring in the lines
+  // it reads anyway instead of in a heap block of its own.
+  boost::container::small_vector<Connection, 4> connections;
   int32_t input_history = 0;
   int32_t output_history = 0;
 };

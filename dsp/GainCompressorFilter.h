@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/TypedBaseFilter.h"
+#include "dsp/ZeroedMemory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <vector>
 
 namespace Ortel {
 // The gain curve of a GainCompressorFilter, tabulated lazily. A ratio or softness change only
@@ -13,9 +13,18 @@ namespace Ortel {
 // a full rebuild, the first time a block looks it up, and every block also completes a small
 // run of the remaining entries, so the table is whole again after a few hundred blocks and
 // the lookups are plain loads from then on.
+//
+// The storage comes zeroed from the system and a zero entry means "not computed" (no gain of
+// the curve is zero, and one that underflowed to zero is only computed again), so an instance
+// is resident only where its blocks looked up or completed entries. Each run of
+// `entries_per_stamp` entries carries the generation it was last written in: a run of an older
+// one is cleared when first touched, which is what makes a new curve constant-time.
 class GainCurveTable {
 public:
+  // The geometry: entry k is the gain for a power of k / steps_per_unit times the threshold.
   static constexpr int64_t size_entries = 131072;
+  static constexpr double steps_per_unit = 64;
+  static constexpr int64_t entries_per_stamp = 64;
 
   GainCurveTable();
 
@@ -27,18 +36,20 @@ public:
   void complete_some(int64_t count);
   // Entry k of the current curve, computed now if it is stale.
   double entry(int64_t k) const {
-    if (stamps[static_cast<std::size_t>(k)] != generation) {
+    const int64_t run = k / entries_per_stamp;
+    if (stamps[run] != generation) [[unlikely]] {
+      renew(run);
+    }
+    if (values[k] == 0) [[unlikely]] {
       fill(k);
     }
-    return values[static_cast<std::size_t>(k)];
+    return values[k];
   }
 
-  std::size_t size() const { return values.size(); }
-  std::size_t capacity() const { return values.capacity(); }
+  std::size_t size() const { return static_cast<std::size_t>(size_entries); }
+  std::size_t capacity() const { return size(); }
   // The entries as stored: only entries already computed hold the current curve.
-  const double* data() const { return values.data(); }
-  const uint32_t* stamp_data() const { return stamps.data(); }
-  uint32_t current_generation() const { return generation; }
+  const double* data() const { return values; }
   double operator[](std::size_t k) const { return entry(static_cast<int64_t>(k)); }
 
   // Reads the entries of the current curve in order, computing stale ones on the way.
@@ -69,27 +80,31 @@ public:
     std::size_t k;
   };
   const_iterator begin() const { return const_iterator(this, 0); }
-  const_iterator end() const { return const_iterator(this, values.size()); }
+  const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-  void fill(int64_t k) const;
+  static constexpr int64_t stamp_count = size_entries / entries_per_stamp;
+
+  // Clears a run of an older generation and gives it the current one.
+  [[gnu::noinline]] void renew(int64_t run) const;
+  [[gnu::noinline]] void fill(int64_t k) const;
 
   double ratio = 1.0;
   double softness = 0.0001;
-  uint32_t generation = 1;
+  uint32_t generation = 1;   // stamps start at 0: every run is stale until first touched
   int64_t next_pending = 0;  // every entry below it is current
+  ZeroedMemory storage;
   // Filled on demand from const lookups: a cache of a pure function of (ratio, softness, k).
-  mutable std::vector<double> values;
-  mutable std::vector<uint32_t> stamps;
+  double* values;    // size_entries of them in `storage`
+  uint32_t* stamps;  // stamp_count of them in `storage`, after the values
 };
 
 // Maps a power to a linear gain through a soft-knee compression curve. The curve is
-// tabulated relative to the threshold in steps of 1/64 (entry k is the gain for a power of
-// k/64 times the threshold), so a threshold change costs nothing, and ratio and softness
-// changes only mark the table stale: its entries are computed as blocks need them.
+// tabulated relative to the threshold (GainCurveTable's geometry), so a threshold change costs
+// nothing, and ratio and softness changes only mark the table stale: its entries are computed
+// as blocks need them.
 class GainCompressorFilter : public TypedBaseFilter<double> {
 public:
-  static constexpr int64_t table_size = GainCurveTable::size_entries;
   // Stale entries completed per block besides the ones the block looks up: this many, or one
   // per four samples in longer blocks, so that the table is whole again after a few seconds
   // of audio whatever the block size.
@@ -107,15 +122,21 @@ public:
   double get_threshold_reciprocal() const { return threshold_reciprocal; }
   double get_ratio() const { return ratio; }
   double get_softness() const { return softness; }
+  // Looks gains up in `source`'s table (and completes it) in the blocks where both filters have
+  // the same ratio and softness, instead of computing the same entries in a table of its own:
+  // the same gains from half the memory. Null stops it. `source` must outlive this filter and
+  // run on the same thread.
+  void share_table_of(GainCompressorFilter* source) { table_source = source; }
 
 protected:
   void process_impl(int64_t size) override;
   // The blocks that find stale entries, kept out of line so the usual path stays lean.
-  [[gnu::noinline]] void process_filling(int64_t size);
+  [[gnu::noinline]] void process_filling(GainCurveTable& table, int64_t size);
 
   double threshold_reciprocal = 1.0;
   double ratio = 1.0;
   double softness = 0.0001;
+  GainCompressorFilter* table_source = nullptr;
   GainCurveTable gain_table;
 };
 }  // namespace Ortel

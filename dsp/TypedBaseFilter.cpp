@@ -140,8 +140,12 @@ void TypedBaseFilter<DataType_>::gather_inputs(int64_t size) {
       gather_copies(size);
       return;
     }
-    arrays[j] = static_cast<const TypedBaseFilter*>(source)
-                    ->output_arrays[static_cast<std::size_t>(connection[j].source_port)];
+    DataType* array = static_cast<const TypedBaseFilter*>(source)
+                          ->output_arrays[static_cast<std::size_t>(connection[j].source_port)];
+    // Usually the same array as in the last block: a line only read is evicted for free.
+    if (arrays[j] != array) {
+      arrays[j] = array;
+    }
   }
   last_input_size = size > 0 ? size : 0;
 }
@@ -194,11 +198,12 @@ void TypedBaseFilter<DataType_>::reserve_outputs(int64_t size) {
   }
   const int64_t previous = last_output_size;
   if (output_history == 1 && previous > 0) {
-    // The one past sample of the recursive filters.
+    // The one past sample of the recursive filters. The previous block fitted every buffer,
+    // none has shrunk since (a reset also forgets the previous block), so it lies inside.
+    DataType* const* arrays = output_arrays.data();
     for (int32_t j = 0; j < output_port_count; ++j) {
-      const auto port = static_cast<std::size_t>(j);
-      DataType* array = output_arrays[port];
-      array[-1] = array[std::min(previous, output_capacities[port]) - 1];
+      DataType* array = arrays[j];
+      array[-1] = array[previous - 1];
     }
   } else if (output_history > 1 && previous > 0) {
     move_histories(previous);

@@ -33,11 +33,25 @@ protected:
   // Allocates only for a port that has no buffer yet.
   void fill_output_history(DataType value);
 
-  std::vector<boost::shared_array<DataType>> input_storage;
+  // What every block reads comes first, next to the base's fields, so that it spans as few
+  // cache lines as it can; the storage and capacities change only with the buffers.
   std::vector<DataType*> input_arrays;
+  std::vector<DataType*> output_arrays;
+
+private:
+  // Length of the previous block, needed to find the samples that become the next block's
+  // history. Zero after a reset, and after an empty block (whose history is already in place).
+  int64_t last_input_size = 0;
+  int64_t last_output_size = 0;
+  // The longest block every output port takes without growing: the smallest capacity, or -1
+  // while a port has no buffer. A subclass may point an output array elsewhere (the input
+  // filter's in-place blocks), but never at null.
+  int64_t output_room = -1;
+
+protected:
+  std::vector<boost::shared_array<DataType>> input_storage;
   std::vector<int64_t> input_capacities;
   std::vector<boost::shared_array<DataType>> output_storage;
-  std::vector<DataType*> output_arrays;
   std::vector<int64_t> output_capacities;
 
 private:
@@ -50,15 +64,6 @@ private:
   void reset_output_buffers();
   // Recomputes output_room; called by every function here that changes an output buffer.
   void update_output_room();
-
-  // Length of the previous block, needed to find the samples that become the next block's
-  // history. Zero after a reset, and after an empty block (whose history is already in place).
-  int64_t last_input_size = 0;
-  int64_t last_output_size = 0;
-  // The longest block every output port takes without growing: the smallest capacity, or -1
-  // while a port has no buffer. A subclass may point an output array elsewhere (the input
-  // filter's in-place blocks), but never at null.
-  int64_t output_room = -1;
 };
 
 extern template class TypedBaseFilter<double>;

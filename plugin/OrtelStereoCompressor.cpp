@@ -1,5 +1,6 @@
 #include "plugin/OrtelStereoCompressor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,8 @@ OrtelStereoCompressor::OrtelStereoCompressor()
   BuildEditor();
   StoreDefaultPreset();
 
+  // The channels usually have the same curve: one table then serves both.
+  gain_computer_ch2.share_table_of(&gain_computer_ch1);
   ms_encoder_volume.set_volume(kMiddleSideVolume);
   ms_decoder_volume.set_volume(kMiddleSideVolume);
 
@@ -182,10 +185,11 @@ void OrtelStereoCompressor::OnReset() {
   const double r = GetSampleRate();
   const int32_t ri = WholeRate(r);
   const std::array<NamedFilter, 20> filters = Filters();
-  // Every buffer is sized here for the longest piece the framework hands over, so that no
-  // block allocates; at the same rate the histories are kept while the buffers grow.
+  // Every buffer is sized here for the longest piece the graph computes, so that no block
+  // allocates; at the same rate the histories are kept while the buffers grow.
   const auto reserve = [&] {
-    for (const NamedFilter& f : filters) f.filter->reserve_block_size(GetPieceFrames());
+    const int64_t frames = std::min<int64_t>(GetPieceFrames(), kGraphPieceFrames);
+    for (const NamedFilter& f : filters) f.filter->reserve_block_size(frames);
   };
   // Already at this rate: keep every history and factor as it is.
   if (ri == pipeline.get_input_sampling_rate()) {
@@ -218,7 +222,16 @@ void OrtelStereoCompressor::RunGraph(double** inputs, Sample** outputs, int nFra
   output_left.set_pointer(outputs[0], n);
   input_right.set_pointer(inputs[1], n);
   output_right.set_pointer(outputs[1], n);
-  pipeline.process(n);
+  gain_smoother_ch1.StartCall();
+  gain_smoother_ch2.StartCall();
+  // The pointer filters move on through the arrays piece by piece; an empty block still runs
+  // the cycle once, as a single pass would.
+  int64_t done = 0;
+  do {
+    const int64_t piece = std::min(n - done, kGraphPieceFrames);
+    pipeline.process(piece);
+    done += piece;
+  } while (done < n);
   PublishGainReduction(n);
 }
 
@@ -261,7 +274,10 @@ double LowestGain(const double* gain, int64_t n) {
 
 void GainSmoother::process_impl(int64_t size) {
   AttackReleaseFilter::process_impl(size);
-  if (size > 0) mLowestGain = LowestGain(output_arrays[0], size);
+  if (size <= 0) return;
+  const double lowest = LowestGain(output_arrays[0], size);
+  // As one pass over all the pieces would find it: NaN gains are passed over.
+  if (lowest < mLowestGain) mLowestGain = lowest;
 }
 
 void OrtelStereoCompressor::PublishGainReduction(int64_t nFrames) {

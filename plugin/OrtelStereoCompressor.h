@@ -26,7 +26,10 @@ class IControl;
 class GainSmoother : public Ortel::AttackReleaseFilter {
 public:
   using Ortel::AttackReleaseFilter::AttackReleaseFilter;
+  // The lowest gain of the blocks computed since the last StartCall(): a processing call may run
+  // the graph in several pieces.
   double LowestGainOfLastBlock() const { return mLowestGain; }
+  void StartCall() { mLowestGain = 1.0; }
 
 protected:
   void process_impl(int64_t size) override;
@@ -50,6 +53,11 @@ public:
 
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
+  // The longest piece the graph computes at once; a processing call runs longer blocks piece by
+  // piece. The twelve double-precision buffers of a short piece keep a session's round of many
+  // instances in the caches; each piece also costs the graph's per-block bookkeeping, which an
+  // instance alone pays in full. 256 keeps one instance as fast as whole blocks did.
+  static constexpr int64_t kGraphPieceFrames = 256;
 
   // The graph as Graphviz dot: every filter, every fixed connection as the filters hold it, and
   // each rewired port's sources from the routing table, labelled with the switch settings that
@@ -92,7 +100,9 @@ protected:
     Ortel::BaseFilter* filter;
     const char* name;
   };
-  // Every filter of the graph, the driver last, in the order OnReset sets them up.
+  // Every filter of the graph in the order the default routing computes them, the middle/side
+  // filters and the driver last: OnReset sizes their buffers in this order, so that the buffers
+  // a block writes one after another lie one after another.
   std::array<NamedFilter, 20> Filters();
   void ConnectGraph();  // OrtelStereoCompressorRouting.cpp, as the five below
   Routing CurrentRouting() const;

@@ -13,23 +13,15 @@
 #include <vector>
 
 #include "bench/plugin/BlockBench.h"
+#include "bench/plugin/PeerSettings.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 namespace {
 
 constexpr double kRate = 48000.0;
 
-// The settings the peer comparison uses: -20 dB threshold, 4:1, 10 ms attack, 100 ms release.
 void Prepare(OrtelStereoCompressor& plug, int maxBlock) {
-  plug.Initialize();
-  plug.SetupProcessing(32, kRate, maxBlock, 0);
-  const std::pair<int, double> settings[] = {
-      {ParamThresholdCh1, -20}, {ParamRatioCh1, 4}, {ParamAttackCh1, 10}, {ParamReleaseCh1, 100},
-      {ParamThresholdCh2, -20}, {ParamRatioCh2, 4}, {ParamAttackCh2, 10}, {ParamReleaseCh2, 100}};
-  for (const auto& [idx, value] : settings) {
-    plug.GetParam(idx)->Set(value);
-    plug.OnParameterChange(idx);
-  }
+  PrepareWithPeerSettings(plug, maxBlock, kRate);
 }
 
 // Noise-like program material at about -12 dBFS, long enough that blocks do not repeat soon.

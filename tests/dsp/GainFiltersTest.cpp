@@ -215,6 +215,32 @@ TEST(GainCompressorFilter, EveryChannelUsesTheSameCurve) {
   EXPECT_EQ(out[1], (Signal{0.3162277432624233, 0.5623412442629531}));
 }
 
+// A filter sharing another's table gives the gains of its own curve: from the shared table while
+// the two curves agree (its own table is then never filled), from its own once they differ.
+TEST(GainCompressorFilter, SharedTableServesOnlyTheSameCurve) {
+  Table source(1);
+  Table follower(1);
+  Table alone(1);
+  follower.share_table_of(&source);
+  Harness from_source(source, 1, 1);
+  Harness from_follower(follower, 1, 1);
+  Harness from_alone(alone, 1, 1);
+  const Signal powers{0, 0.5, 1, 10, 1000, inf};
+  const int64_t block = static_cast<int64_t>(powers.size());
+  source.set_ratio_factor(3);
+  for (const double ratio : {3.0, 5.0}) {
+    follower.set_ratio_factor(ratio);
+    alone.set_ratio_factor(ratio);
+    from_source.run({powers}, {block});
+    EXPECT_EQ(from_follower.run({powers}, {block}), from_alone.run({powers}, {block})) << ratio;
+    // Entry 640 (a power of 10): while shared, the follower's own table did not compute it.
+    EXPECT_EQ(follower.gain_table.data()[640] == 0.0, ratio == 3.0) << ratio;
+  }
+  follower.share_table_of(nullptr);
+  follower.set_ratio_factor(3);
+  EXPECT_EQ(from_follower.run({powers}, {block}), from_source.run({powers}, {block}));
+}
+
 TEST(ApplyGainFilter, MultipliesEachChannelsGainAndSignal) {
   Ortel::ApplyGainFilter apply(2);
   EXPECT_EQ(apply.get_output_history(), 1);
