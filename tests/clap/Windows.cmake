@@ -36,4 +36,4 @@ ortel_wine_test(Windows.ClapEditorInHostWindow ${ORTEL_XVFB_RUN} -a -s "-screen 
 
 add_test(NAME Windows.ClapModuleImportsAndExports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_CLAP_MODULE}
-          -P ${clap_src}/check_pe.cmake)
+          -DEXPORTS=clap_entry -P ${PROJECT_SOURCE_DIR}/tests/windows/check_pe.cmake)

@@ -1,5 +1,5 @@
-# Fails unless the module exports exactly its five entry points.
-# Run as: cmake -DNM=<nm> -DMODULE=<path to .so> -P check_exports.cmake
+# Fails unless a Linux module exports exactly the given entry points.
+# Run as: cmake -DNM=<nm> -DMODULE=<path to .so> "-DEXPORTS=<name;...>" -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${MODULE}")
@@ -11,7 +11,8 @@ foreach(line ${lines})
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected ExitDll GetPluginFactory InitDll ModuleEntry ModuleExit)
+set(expected ${EXPORTS})
+list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
 endif()

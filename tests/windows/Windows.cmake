@@ -82,7 +82,7 @@ ortel_wine_test(Windows.ModuleOutputMatchesLinux ortel-module-output-test)
 # The module file itself: what it imports and exports.
 add_test(NAME Windows.ModuleImportsAndExports
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DMODULE=${ORTEL_MODULE_FILE}
-          -DBUNDLE_FILE=${ORTEL_BUNDLE_MODULE_FILE}
+          "-DEXPORTS=ExitDll;GetPluginFactory;InitDll" -DBUNDLE_FILE=${ORTEL_BUNDLE_MODULE_FILE}
           -P ${CMAKE_CURRENT_LIST_DIR}/check_pe.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/clap/Windows.cmake)
 

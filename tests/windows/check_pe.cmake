@@ -1,6 +1,7 @@
-# Fails unless the Windows module exports exactly its three entry points, imports only Windows
-# system DLLs, and the bundle holds the same file.
-# Run as: cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DBUNDLE_FILE=<dll in bundle> -P check_pe.cmake
+# Fails unless a Windows module exports exactly the given entry points and imports only Windows
+# system DLLs, and, where a bundle file is given, the bundle holds the same file.
+# Run as: cmake -DOBJDUMP=<objdump> -DMODULE=<dll> "-DEXPORTS=<name;...>"
+#               [-DBUNDLE_FILE=<dll in bundle>] -P check_pe.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -35,14 +36,17 @@ foreach(line ${table_lines})
   endif()
 endforeach()
 list(SORT exports)
-set(expected ExitDll GetPluginFactory InitDll)
+set(expected ${EXPORTS})
+list(SORT expected)
 if(NOT exports STREQUAL expected)
   message(FATAL_ERROR "exported: ${exports}\nexpected: ${expected}")
 endif()
 
-file(SHA256 ${MODULE} module_hash)
-file(SHA256 ${BUNDLE_FILE} bundle_hash)
-if(NOT module_hash STREQUAL bundle_hash)
-  message(FATAL_ERROR "${BUNDLE_FILE} differs from ${MODULE}")
+if(BUNDLE_FILE)
+  file(SHA256 ${MODULE} module_hash)
+  file(SHA256 ${BUNDLE_FILE} bundle_hash)
+  if(NOT module_hash STREQUAL bundle_hash)
+    message(FATAL_ERROR "${BUNDLE_FILE} differs from ${MODULE}")
+  endif()
 endif()
 message(STATUS "imports: ${imports}; exports: ${exports}")
