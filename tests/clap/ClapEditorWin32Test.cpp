@@ -13,6 +13,7 @@
 
 #include "ClapRig.h"
 #include "plugin/ParameterTable.h"
+#include "tests/windows/HostWindow.h"
 
 namespace {
 
@@ -26,31 +27,11 @@ void PumpOnce() {
   }
 }
 
-LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
 class ClapEditorInWin32 : public ::testing::Test {
 protected:
   void SetUp() override {
-    // A desktop of this test's own, on this process's X server (see the VST3 editor test).
-    static HDESK desktop =
-        CreateDesktopW(L"OrtelClapEditorTest", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    ASSERT_NE(desktop, nullptr);
-    ASSERT_TRUE(SetThreadDesktop(desktop));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"OrtelClapTestHost";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassW(&wc);
-    RECT r{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    host = CreateWindowExW(0, L"OrtelClapTestHost", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                           r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+    host = OpenHostWindow(L"OrtelClapEditorTest", kWidth, kHeight);
     ASSERT_NE(host, nullptr);
-    SetForegroundWindow(host);
     PumpOnce();
     inst = std::make_unique<claprig::Instance>(clapHost);
   }

@@ -18,6 +18,7 @@
 #include "tests/editor/CountedEditor.h"
 #include "tests/editor/OffscreenEditor.h"
 #include "tests/host/Vst3Rig.h"
+#include "tests/windows/HostWindow.h"
 
 namespace {
 
@@ -104,33 +105,12 @@ private:
   std::vector<std::string> mEvents;
 };
 
-LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
 // The host's own top-level window with a client area the editor's size.
 class EditorInWin32 : public ::testing::Test {
 protected:
   void SetUp() override {
-    // A desktop of this test's own: Wine makes its desktop window on this process's X server
-    // (the one xvfb-run started), whatever display the shared wineserver's first programs had.
-    static HDESK desktop =
-        CreateDesktopW(L"OrtelEditorTest", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    ASSERT_NE(desktop, nullptr);
-    ASSERT_TRUE(SetThreadDesktop(desktop));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"OrtelTestHost";
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassW(&wc);
-    RECT r{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    host = CreateWindowExW(0, L"OrtelTestHost", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                           r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+    host = OpenHostWindow(L"OrtelEditorTest", kWidth, kHeight);
     ASSERT_NE(host, nullptr);
-    SetForegroundWindow(host);
     Pump(200);
   }
   void TearDown() override {
