@@ -24,6 +24,8 @@ echo "installed $HOME/.lv2/$lv2bundle"
 
 clapmodule=OrtelStereoCompressor.clap
 mkdir -p "$HOME/.clap"
+# A new file, not the old one rewritten: a running host may have the old one mapped.
+rm -f "${HOME:?}/.clap/$clapmodule"
 cp "build/release/$clapmodule" "$HOME/.clap/"
 echo "installed $HOME/.clap/$clapmodule"
 
