@@ -164,12 +164,7 @@ TEST_F(ClapEditorInX11, EmbedsDrawsAndReportsAClickAndADragWithGestures) {
   // Drag the attack knob up 64 pixels, a quarter of its travel: one
   // gesture around the values.
   const std::string at = std::to_string(ParamAttackCh1);
-  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  for (int i = 1; i <= 8; ++i)
-    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
+  FakeAttackKnobDrag(d);
   const std::vector<std::string> drag = {"begin " + at, "value " + at, "end " + at};
   EXPECT_EQ(EventsWhen([&](const auto& e) { return !e.empty() && e.back() == "end " + at; }), drag);
   const IParam& attack = Param(ParamAttackCh1);

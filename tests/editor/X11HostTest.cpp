@@ -303,12 +303,7 @@ TEST_F(EditorInX11, OpensDrawsAndTakesClicksDragsWheelAndTypedValues) {
 
   // Drag the attack knob up 64 pixels: a quarter of its travel, one gesture.
   const double attack = param(ParamAttackCh1);
-  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  for (int i = 1; i <= 8; ++i)
-    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
+  FakeAttackKnobDrag(d);
   loop.RunFor(200);
   EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
   EXPECT_NEAR(param(ParamAttackCh1), attack + 0.25, 1e-12);
@@ -849,10 +844,7 @@ TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   // A press on the attack knob and eight motions up, the button held. Two round trips of the
   // test's connection: the server has handled the fake input and sent the window's connection
   // all its events before the window reads any, so they make one batch.
-  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  for (int i = 1; i <= 8; ++i)
-    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
+  FakeAttackKnobDragUp(d);
   XSync(d, False);
   XSync(d, False);
   window.ProcessEvents();  // the connection's descriptor was readable; no tick

@@ -187,12 +187,7 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
 
   // Drag the attack knob up 64 pixels, a quarter of its travel: one touch around the writes.
   const uint32_t attack = lv2host::PortForParam(ParamAttackCh1);
-  XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  for (int i = 1; i <= 8; ++i)
-    XTestFakeMotionEvent(d, DefaultScreen(d), 184, 68 - 8 * i, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
+  FakeAttackKnobDrag(d);
   RunFor(200);
   const std::string at = std::to_string(attack);
   EXPECT_EQ(side.Take(), (std::vector<std::string>{"touch " + at + " on", "write " + at,
