@@ -34,3 +34,21 @@ target_compile_definitions(ortel-vst3-abi-test PRIVATE ORTEL_BUNDLE_DIR="${ORTEL
 find_package(Threads REQUIRED)
 target_link_libraries(ortel-vst3-abi-test PRIVATE Threads::Threads)
 ortel_arm64_test(Arm64.ModuleAbiSuite ortel-vst3-abi-test)
+
+# The test programs that run our tools by name get a wrapper that runs them under qemu: without
+# binfmt_misc the kernel cannot start an arm64 program itself.
+function(ortel_arm64_wrapper target out_var)
+  set(wrapper ${CMAKE_BINARY_DIR}/arm64-run/${target})
+  file(GENERATE OUTPUT ${wrapper}
+    CONTENT "#!/bin/sh\nexec '${ORTEL_QEMU_AARCH64}' -L / '$<TARGET_FILE:${target}>' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                     WORLD_EXECUTE)
+  set(${out_var} ${wrapper} PARENT_SCOPE)
+endfunction()
+ortel_arm64_wrapper(make-test-signal ORTEL_MAKE_TEST_SIGNAL_RUN)
+
+# The LV2 bundle through the arm64 lilv, and the CLAP module through our CLAP test host, as the
+# x86-64 build tests them (less the build machine's own host programs).
+include(GoogleTest)
+add_subdirectory(${src}/lv2 lv2)
+add_subdirectory(${src}/clap clap)
