@@ -52,3 +52,43 @@ ortel_arm64_wrapper(make-test-signal ORTEL_MAKE_TEST_SIGNAL_RUN)
 include(GoogleTest)
 add_subdirectory(${src}/lv2 lv2)
 add_subdirectory(${src}/clap clap)
+
+# Its output against the x86-64 module's, from the reference the debug preset's tests write.
+set(ORTEL_X86_64_REFERENCE_DIR "" CACHE PATH "The x86-64 debug build whose tests wrote module-reference/")
+add_executable(ortel-module-output-test ${src}/windows/module_output_test.cpp)
+target_link_libraries(ortel-module-output-test PRIVATE ortel_vst3_client GTest::gtest_main)
+target_compile_definitions(ortel-module-output-test PRIVATE
+  ORTEL_MODULE_FILE="${ORTEL_BUNDLE_DIR}" ORTEL_BUNDLE_DIR="${ORTEL_BUNDLE_DIR}"
+  ORTEL_REFERENCE_FILE="${ORTEL_X86_64_REFERENCE_DIR}/module-reference/reference.bin"
+  ORTEL_OUTPUT_BIT_IDENTICAL)
+add_dependencies(ortel-module-output-test OrtelStereoCompressor)
+ortel_arm64_test(Arm64.ModuleOutputMatchesX86_64 ortel-module-output-test)
+
+# The tools on the standard test signal, their files against the x86-64 build's.
+set(x86_64_tools ${ORTEL_X86_64_REFERENCE_DIR}/tools)
+function(ortel_arm64_same_files name target x86_64_program files)
+  # Lists cross add_test joined by '|'.
+  string(JOIN "|" args ${ARGN})
+  string(REPLACE ";" "|" files "${files}")
+  ortel_arm64_test(${name} ${CMAKE_COMMAND} -DQEMU=${ORTEL_QEMU_AARCH64}
+    -DARM64=$<TARGET_FILE:${target}> -DX86_64=${x86_64_program}
+    -DARM64_BUNDLE=${ORTEL_BUNDLE_DIR} -DX86_64_BUNDLE=${ORTEL_X86_64_REFERENCE_DIR}/${ORTEL_BUNDLE_NAME}.vst3
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/same-as-x86_64/${name} "-DARGS=${args}" "-DFILES=${files}"
+    -P ${CMAKE_CURRENT_LIST_DIR}/same_as_x86_64.cmake)
+endfunction()
+set(reference_signal ${ORTEL_X86_64_REFERENCE_DIR}/module-reference/signal.wav)
+ortel_arm64_same_files(Arm64.MakeTestSignalWritesTheSameFile make-test-signal
+  ${x86_64_tools}/make-test-signal/make-test-signal signal.wav @OUT@/signal.wav)
+ortel_arm64_same_files(Arm64.OrtelProcessWritesTheSameFilesAt64Bit ortel-process
+  ${x86_64_tools}/ortel-process/ortel-process "out.wav;report.png;state.bin"
+  --quiet --module @BUNDLE@ --set "Threshold ch1=-30" --set "Ratio ch1=6"
+  --set "Middle/Side processing=on" --report @OUT@/report.png --state-out @OUT@/state.bin
+  ${reference_signal} @OUT@/out.wav)
+# WAV, not FLAC: libFLAC's encoder picks its predictors with code of its own per architecture, so
+# the same samples may be stored in other bytes.
+ortel_arm64_same_files(Arm64.OrtelProcessWritesTheSameFileAt32Bit ortel-process
+  ${x86_64_tools}/ortel-process/ortel-process out.wav
+  --quiet --module @BUNDLE@ --precision 32 --set "Threshold ch2=-40" --set "Link channels=on"
+  ${reference_signal} @OUT@/out.wav)
+ortel_arm64_same_files(Arm64.RenderEditorDrawsTheSamePixels ortel-render-editor
+  ${x86_64_tools}/render-editor/ortel-render-editor editor.png --meter 6,12 --scale 2 @OUT@/editor.png)
