@@ -92,3 +92,18 @@ ortel_arm64_same_files(Arm64.OrtelProcessWritesTheSameFileAt32Bit ortel-process
   ${reference_signal} @OUT@/out.wav)
 ortel_arm64_same_files(Arm64.RenderEditorDrawsTheSamePixels ortel-render-editor
   ${x86_64_tools}/render-editor/ortel-render-editor editor.png --meter 6,12 --scale 2 @OUT@/editor.png)
+
+# The modules and tools as built: the entry points they export, and no fused multiply-add.
+add_test(NAME Arm64.VST3ModuleExportsOnlyItsEntryPoints
+  COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:OrtelStereoCompressor>
+          "-DEXPORTS=ExitDll;GetPluginFactory;InitDll;ModuleEntry;ModuleExit"
+          -P ${src}/host/check_exports.cmake)
+set(binaries OrtelStereoCompressor OrtelStereoCompressor_clap OrtelStereoCompressor_lv2
+             OrtelStereoCompressor_lv2ui ortel-process make-test-signal ortel-render-editor)
+list(TRANSFORM binaries REPLACE "(.+)" "$<TARGET_FILE:\\1>")
+string(JOIN "|" binaries ${binaries})
+add_test(NAME Arm64.NoFusedMultiplyAdd
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DFILES=${binaries}"
+          -P ${CMAKE_CURRENT_LIST_DIR}/no_fused_multiply_add.cmake)
+set_tests_properties(Arm64.VST3ModuleExportsOnlyItsEntryPoints Arm64.NoFusedMultiplyAdd
+                     PROPERTIES LABELS arm64)
