@@ -85,9 +85,9 @@ struct ProcessSetupCopy {
   double sampleRate = 44100.0;
 };
 
-class IPlugVST3 : public IPlugBase {
+class IPlugAdapterCore : public IPlugBase {
 public:
-  explicit IPlugVST3(const IPlugConfig& config);
+  explicit IPlugAdapterCore(const IPlugConfig& config);
 
   // Controller thread. Builds the exported list and restores preset 0; a second call on an
   // initialised instance answers false but restores preset 0 again.

@@ -104,7 +104,7 @@ BENCHMARK(BM_ProcessCall)
 // A fixed amount of work for instruction counts: 1000 processing calls of 32-bit host blocks
 // after a warm-up, no changes. Under callgrind collect around the processing call only, for example
 //   valgrind --tool=callgrind --collect-atstart=no
-//     --toggle-collect='IPlugVST3::ProcessHostBlock*' ortel-bench
+//     --toggle-collect='IPlugAdapterCore::ProcessHostBlock*' ortel-bench
 //     --benchmark_filter=BM_WholePathFixed/512
 // and divide the collected count by 1000 * frames for instructions per stereo frame.
 void BM_WholePathFixed(benchmark::State& state) {

@@ -55,7 +55,7 @@ bool EditorChanges::Pending() const {
   return mAny.load();
 }
 
-void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out) {
+void EditorChanges::Report(const IPlugAdapterCore& plug, const clap::output_events& out) {
   if (!mAny.exchange(false) || out.try_push == nullptr) return;
   for (int i = 0; i < mCount; ++i) {
     Slot& slot = mSlots[i];

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/clap/abi/events.h"
 
 namespace claphost {
@@ -29,7 +29,7 @@ public:
 
   // [audio-thread, or main-thread while not active] Pushes what waits, in parameter order;
   // plain values read from `plug`. What the host's list refuses waits for the next report.
-  void Report(const IPlugVST3& plug, const clap::output_events& out);
+  void Report(const IPlugAdapterCore& plug, const clap::output_events& out);
 
 private:
   // One word per parameter, so that a report sees what happened and whether a gesture is under

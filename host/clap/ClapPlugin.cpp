@@ -86,7 +86,7 @@ void CopyName(const char* from, char (&to)[clap::kNameSize]) {
 
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugVST3> plug)
+ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugAdapterCore> plug)
     : mPlugin(PluginFunctions()),
       mHost(host),
       mPlug(std::move(plug)),

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/lv2/Lv2Boundary.h"
 #include "host/lv2/Lv2Ports.h"
 #include "plugin/OrtelStereoCompressor.h"

@@ -98,7 +98,7 @@ HostBlock BlockOf(const ProcessData& data, bool dbl) {
 
 }  // namespace
 
-Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugVST3> plug) noexcept : mPlug(std::move(plug)) {}
+Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugAdapterCore> plug) noexcept : mPlug(std::move(plug)) {}
 
 Vst3Plugin::~Vst3Plugin() {
   mPlug->SetHostCallbacks(nullptr);

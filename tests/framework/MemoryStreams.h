@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 
 // Host streams over a byte vector. A read at the end delivers 0 bytes and reports success,
 // as a host's memory stream does; failAfter makes every read after that many calls fail.

@@ -5,5 +5,5 @@ add_executable(framework_tests
   ${dir}/ByteChunkTest.cpp
   ${dir}/IParamTest.cpp
   ${dir}/IPlugBaseTest.cpp
-  ${dir}/IPlugVST3Test.cpp)
+  ${dir}/IPlugAdapterCoreTest.cpp)
 target_link_libraries(framework_tests PRIVATE ortel_framework GTest::gtest_main)

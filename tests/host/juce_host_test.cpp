@@ -2,7 +2,7 @@
 // built bundle, creates the plug-in, automates, bypasses, saves and restores
 // it, and its audio is compared with the plug-in class run in this process.
 #include "OrtelVersion.h"
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "tests/CountingAllocator.h"
 
