@@ -56,7 +56,6 @@ double* IPlugAdapterCore::OutBuffer(int32_t c) {
 }
 
 bool IPlugAdapterCore::Initialize() {
-  BuildExportedParameters();
   const bool first = !mInitialized.exchange(true);
   RestorePreset(0);
   return first;
@@ -73,8 +72,8 @@ bool IPlugAdapterCore::SetActive(bool /*active*/) {
 }
 
 bool IPlugAdapterCore::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
-                                       int32_t maxSamplesPerBlock, int32_t processMode) {
-  if (sampleSizeBits != 32 && sampleSizeBits != 64) return false;
+                                       int32_t maxSamplesPerBlock) {
+  if (sampleSizeBits != kFloat32Bits && sampleSizeBits != kFloat64Bits) return false;
   // The graph runs at the truncated rate; anything that does not truncate to a positive int32
   // would make every later block fail.
   if (!std::isfinite(sampleRate) || sampleRate < 1.0 || sampleRate >= 2147483648.0) return false;
@@ -87,64 +86,13 @@ bool IPlugAdapterCore::SetupProcessing(int32_t sampleSizeBits, double sampleRate
       ScopedLock lock(*this);
       SetSampleRate(sampleRate);
       SetBlockSize(maxSamplesPerBlock);
-      mSetup = {processMode, sampleSizeBits, maxSamplesPerBlock, sampleRate};
+      mSetup = {sampleSizeBits, maxSamplesPerBlock, sampleRate};
     }
     OnReset();
   } catch (...) {
     return false;
   }
   return true;
-}
-
-void IPlugAdapterCore::BuildExportedParameters() const {
-  std::call_once(mExportOnce, [this] {
-    std::vector<ExportedParameter> list;
-    if (NPresets() > 0)
-      list.push_back(
-          {kPresetParamId, "Preset", "", NPresets(), 0.0, kParamIsProgramChange, 0, 0, {}});
-    list.push_back({kBypassParamId,
-                    "Bypass",
-                    "",
-                    1,
-                    0.0,
-                    kParamIsBypass | kParamIsList | kParamCanAutomate,
-                    0,
-                    0,
-                    {kBypassTexts[0], kBypassTexts[1]}});
-    for (int i = 0; i < NParams(); ++i) {
-      const IParam& p = *GetParam(i);
-      ExportedParameter e{static_cast<uint32_t>(i),
-                          p.GetName(),
-                          "",
-                          0,
-                          p.ToNormalized(p.GetDefault()),
-                          kParamCanAutomate,
-                          0,
-                          p.GetPrecision(),
-                          {}};
-      if (p.GetKind() == IParam::Kind::Switch) {
-        e.stepCount = 1;
-        e.flags = kParamIsList | kParamCanAutomate;
-        for (int t = 0; t < p.NDisplayTexts(); ++t)
-          e.listTexts.emplace_back(p.GetDisplayTextAtIndex(t));
-      } else {
-        e.units = p.GetLabel();
-      }
-      list.push_back(std::move(e));
-    }
-    mExported = std::move(list);
-  });
-}
-
-int IPlugAdapterCore::ExportedParameterCount() const {
-  BuildExportedParameters();
-  return static_cast<int>(mExported.size());
-}
-
-const ExportedParameter* IPlugAdapterCore::ExportedParameterAt(int position) const {
-  BuildExportedParameters();
-  if (position < 0 || position >= static_cast<int>(mExported.size())) return nullptr;
-  return &mExported[static_cast<size_t>(position)];
 }
 
 const IParam* IPlugAdapterCore::ParamForId(uint32_t id) const {
@@ -157,13 +105,13 @@ IParam* IPlugAdapterCore::ParamForId(uint32_t id) {
 
 double IPlugAdapterCore::GetNormalized(uint32_t id) const {
   if (const IParam* p = ParamForId(id)) return p->GetNormalized();
-  if (id == kBypassParamId) return IsBypassed() ? 1.0 : 0.0;
+  if (id == kBypassId) return IsBypassed() ? 1.0 : 0.0;
   return 0.0;
 }
 
 bool IPlugAdapterCore::SetNormalized(uint32_t id, double normalized) {
   if (std::isnan(normalized)) return false;
-  if (id == kBypassParamId) {
+  if (id == kBypassId) {
     mBypass.store(normalized > 0.5);  // as the processing call reads it
     return true;
   }
@@ -176,19 +124,10 @@ bool IPlugAdapterCore::SetNormalized(uint32_t id, double normalized) {
   return true;
 }
 
-int IPlugAdapterCore::PresetIndexFor(double normalized) const {
-  const double index = std::trunc(std::clamp(normalized, 0.0, 1.0) * NPresets());
-  return static_cast<int>(std::min(index, static_cast<double>(NPresets() - 1)));
-}
-
 bool IPlugAdapterCore::NormalizedToText(uint32_t id, double normalized, std::string& text) const {
   if (std::isnan(normalized)) return false;
-  if (id == kBypassParamId) {
+  if (id == kBypassId) {
     text = normalized > 0.5 ? kBypassTexts[1] : kBypassTexts[0];
-    return true;
-  }
-  if (id == kPresetParamId && NPresets() > 0) {
-    text = GetPresetName(PresetIndexFor(normalized));
     return true;
   }
   const IParam* p = ParamForId(id);
@@ -200,19 +139,10 @@ bool IPlugAdapterCore::NormalizedToText(uint32_t id, double normalized, std::str
 
 bool IPlugAdapterCore::TextToNormalized(uint32_t id, const char* text, double& normalized) const {
   if (!text) return false;
-  if (id == kBypassParamId) {
+  if (id == kBypassId) {
     for (int i = 0; i < 2; ++i) {
       if (std::strcmp(text, kBypassTexts[i]) == 0) {
         normalized = i;
-        return true;
-      }
-    }
-    return false;
-  }
-  if (id == kPresetParamId) {
-    for (int i = 0; i < NPresets(); ++i) {
-      if (std::strcmp(text, GetPresetName(i)) == 0) {
-        normalized = static_cast<double>(i) / NPresets();
         return true;
       }
     }
@@ -274,9 +204,9 @@ void IPlugAdapterCore::DeliverParameterChanges(const HostBlock& block) {
 
 void IPlugAdapterCore::ApplyChange(const ParamChange& change) {
   if (std::isnan(change.value)) return;
-  if (change.id == kBypassParamId) {
+  if (change.id == kBypassId) {
     mBypass.store(change.value > 0.5);
-  } else if (change.id == kPresetParamId) {
+  } else if (change.id == kPresetId) {
     const double index = std::trunc(change.value * NPresets());
     if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
   } else if (IParam* p = ParamForId(change.id)) {

@@ -24,7 +24,7 @@ public:
 void BM_FrameworkBlockPath(benchmark::State& state) {
   PassThrough plug;
   plug.Initialize();
-  plug.SetupProcessing(32, kRate, kBlock, 0);
+  plug.SetupProcessing(32, kRate, kBlock);
   std::vector<float> inL(kBlock, 0.25f), inR(kBlock, -0.25f), outL(kBlock), outR(kBlock);
   const float* in[2] = {inL.data(), inR.data()};
   float* out[2] = {outL.data(), outR.data()};

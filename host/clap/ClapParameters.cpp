@@ -12,6 +12,11 @@ void CopyName(const char* from, char (&to)[clap::kNameSize]) {
   to[sizeof to - 1] = '\0';
 }
 
+// The adapter core's name for a parameter ParameterPosition knows.
+std::uint32_t CoreId(clap::id paramId) {
+  return paramId == kBypassId ? IPlugAdapterCore::kBypassId : paramId;
+}
+
 }  // namespace
 
 std::uint32_t ParameterCount(const IPlugAdapterCore& plug) {
@@ -48,7 +53,7 @@ bool ParameterInfo(const IPlugAdapterCore& plug, std::uint32_t position, clap::p
 bool ParameterValue(const IPlugAdapterCore& plug, clap::id paramId, double& value) {
   if (ParameterPosition(plug, paramId) < 0) return false;
   // The bypass's plain value is its normalised one.
-  value = paramId == kBypassId ? plug.GetNormalized(kBypassId)
+  value = paramId == kBypassId ? plug.GetNormalized(IPlugAdapterCore::kBypassId)
                                : plug.GetParam(static_cast<int>(paramId))->Value();
   return true;
 }
@@ -56,14 +61,16 @@ bool ParameterValue(const IPlugAdapterCore& plug, clap::id paramId, double& valu
 bool ValueToText(const IPlugAdapterCore& plug, clap::id paramId, double value, std::string& text) {
   if (std::isnan(value) || ParameterPosition(plug, paramId) < 0) return false;
   // Through the normalised value the VST3 build formats, so both show the same text.
-  return plug.NormalizedToText(paramId, plug.PlainToNormalized(paramId, value), text);
+  const std::uint32_t id = CoreId(paramId);
+  return plug.NormalizedToText(id, plug.PlainToNormalized(id, value), text);
 }
 
 bool TextToValue(const IPlugAdapterCore& plug, clap::id paramId, const char* text, double& value) {
   if (text == nullptr || ParameterPosition(plug, paramId) < 0) return false;
   double normalized = 0.0;
-  if (!plug.TextToNormalized(paramId, text, normalized)) return false;
-  value = plug.NormalizedToPlain(paramId, normalized);
+  const std::uint32_t id = CoreId(paramId);
+  if (!plug.TextToNormalized(id, text, normalized)) return false;
+  value = plug.NormalizedToPlain(id, normalized);
   return true;
 }
 

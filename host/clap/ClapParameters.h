@@ -14,7 +14,7 @@
 // ids as the VST3 build's.
 namespace claphost {
 
-inline constexpr clap::id kBypassId = kBypassParamId;
+inline constexpr clap::id kBypassId = 1651532147;  // 'bpas'
 
 // Parameters in host order: the plug-in's, then the bypass.
 std::uint32_t ParameterCount(const IPlugAdapterCore& plug);

@@ -115,7 +115,9 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t maxFrames) {
   const auto frames =
       static_cast<int32_t>(std::min<std::uint32_t>(maxFrames, std::numeric_limits<int32_t>::max()));
   // The processing set-up's sample size only names a default: each block brings its own.
-  if (!mPlug->SetupProcessing(32, sampleRate, frames, 0) || !mPlug->SetActive(true)) return false;
+  if (!mPlug->SetupProcessing(IPlugAdapterCore::kFloat32Bits, sampleRate, frames) ||
+      !mPlug->SetActive(true))
+    return false;
   mActive.store(true);
   return true;
 }
@@ -185,7 +187,8 @@ void ClapPlugin::ApplyEvents(const clap::input_events* in) {
       mPlug->ApplyPlainParameterChange(
           idx, isSwitch ? p->FromNormalized(p->ToNormalized(value)) : value);
     } else {
-      mPlug->SetNormalized(kBypassId, value);  // its plain value is its normalised one
+      mPlug->SetNormalized(IPlugAdapterCore::kBypassId,
+                           value);  // its plain value is its normalised one
     }
   }
 }

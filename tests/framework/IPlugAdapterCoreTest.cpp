@@ -8,11 +8,14 @@
 
 #include "tests/framework/MemoryStreams.h"
 #include "tests/framework/ProbePlug.h"
+#include "host/vst3/IPlugVST3.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr uint32_t kBypass = IPlugAdapterCore::kBypassId;
+constexpr uint32_t kPreset = IPlugAdapterCore::kPresetId;
 
 // Stereo host buffers in either precision, with every output sample preset to a sentinel.
 template <typename T>
@@ -50,7 +53,7 @@ class Adapter : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(plug.Initialize());
-    ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 64, 0));
+    ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 64));
     plug.changes.clear();
     plug.valuesSeen.clear();
   }
@@ -71,33 +74,10 @@ TEST(AdapterLifecycle, SecondInitializeAnswersFalseButRestoresPresetZeroAgain) {
   EXPECT_FALSE(plug.Initialize());
   EXPECT_EQ(plug.GetParamValue(1), -10.0);
   EXPECT_EQ(plug.changes, (std::vector<int>{0, 1, 2, 0, 1, 2}));
-  EXPECT_EQ(plug.ExportedParameterCount(), 5);  // nothing added twice
   plug.Terminate();
   EXPECT_TRUE(plug.Initialize());
   EXPECT_TRUE(plug.SetActive(true));
   EXPECT_TRUE(plug.SetActive(false));
-}
-
-TEST(AdapterLifecycle, ExportsPresetAndBypassAheadOfThePlugInParameters) {
-  ProbePlug plug;
-  ASSERT_EQ(plug.ExportedParameterCount(), 5);
-  const ExportedParameter* preset = plug.ExportedParameterAt(0);
-  const ExportedParameter* bypass = plug.ExportedParameterAt(1);
-  EXPECT_EQ(preset->id, kPresetParamId);
-  EXPECT_EQ(preset->stepCount, 1);
-  EXPECT_EQ(preset->flags, 32768);
-  EXPECT_EQ(bypass->id, kBypassParamId);
-  EXPECT_EQ(bypass->flags, 65545);
-  EXPECT_EQ(bypass->listTexts, (std::vector<std::string>{"off", "on"}));
-  EXPECT_EQ(plug.ExportedParameterAt(2)->listTexts, (std::vector<std::string>{"off", "on"}));
-  EXPECT_EQ(plug.ExportedParameterAt(3)->units, "dB");
-  EXPECT_EQ(plug.ExportedParameterAt(3)->defaultNormalized, std::sqrt(30.0 / 40.0));
-  EXPECT_EQ(plug.ExportedParameterAt(5), nullptr);
-  EXPECT_EQ(plug.ExportedParameterAt(-1), nullptr);
-
-  ProbePlug noPresets(0);
-  ASSERT_EQ(noPresets.ExportedParameterCount(), 4);
-  EXPECT_EQ(noPresets.ExportedParameterAt(0)->id, kBypassParamId);
 }
 
 struct SetupCase {
@@ -114,16 +94,16 @@ class RefusedSetup : public ::testing::TestWithParam<SetupCase> {};
 
 TEST_P(RefusedSetup, ChangesNothing) {
   ProbePlug plug;
-  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 256, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 256));
   plug.Initialize();
-  ParamChange bypassOn{kBypassParamId, 1.0};
+  ParamChange bypassOn{kBypass, 1.0};
   HostBlock flush;
   flush.changes = &bypassOn;
   flush.numChanges = 1;
   plug.ProcessHostBlock(flush);
   const int resets = plug.resets;
 
-  EXPECT_FALSE(plug.SetupProcessing(GetParam().bits, GetParam().rate, GetParam().maxBlock, 0));
+  EXPECT_FALSE(plug.SetupProcessing(GetParam().bits, GetParam().rate, GetParam().maxBlock));
   EXPECT_EQ(plug.GetSampleRate(), 48000.0);
   EXPECT_EQ(plug.GetBlockSize(), 256);
   EXPECT_EQ(plug.resets, resets);
@@ -145,7 +125,7 @@ TEST(AdapterSetup, MaximumBlockBelowOneIsAcceptedAndBlocksStillProcess) {
   for (const int32_t maxBlock : {0, -1}) {
     ProbePlug plug;
     plug.Initialize();
-    ASSERT_TRUE(plug.SetupProcessing(32, 44100.0, maxBlock, 0)) << maxBlock;
+    ASSERT_TRUE(plug.SetupProcessing(32, 44100.0, maxBlock)) << maxBlock;
     EXPECT_EQ(plug.GetSampleRate(), 44100.0);
     EXPECT_EQ(plug.GetBlockSize(), maxBlock);
     EXPECT_EQ(plug.GetProcessSetup().maxSamplesPerBlock, maxBlock);
@@ -166,9 +146,9 @@ TEST(AdapterSetup, MaximumBlockBelowOneIsAcceptedAndBlocksStillProcess) {
 TEST(AdapterSetup, StoresRateAndBlockKeepsBypassAndResets) {
   ProbePlug plug;
   plug.Initialize();
-  EXPECT_TRUE(plug.SetupProcessing(32, 48000.0, 64, 0));
+  EXPECT_TRUE(plug.SetupProcessing(32, 48000.0, 64));
   EXPECT_FALSE(plug.IsBypassed());  // a fresh instance starts processing
-  ParamChange bypassOn{kBypassParamId, 1.0};
+  ParamChange bypassOn{kBypass, 1.0};
   HostBlock flush;
   flush.changes = &bypassOn;
   flush.numChanges = 1;
@@ -176,16 +156,17 @@ TEST(AdapterSetup, StoresRateAndBlockKeepsBypassAndResets) {
   ASSERT_TRUE(plug.IsBypassed());
 
   // Hosts set processing up again right after restoring a session; its bypass must stay.
-  EXPECT_TRUE(plug.SetupProcessing(64, 44100.7, 1024, 1));
+  IPlugVST3 vst3(plug);
+  EXPECT_TRUE(vst3.SetupProcessing(64, 44100.7, 1024, 1));
   EXPECT_TRUE(plug.IsBypassed());
   EXPECT_EQ(plug.GetSampleRate(), 44100.7);
   EXPECT_EQ(plug.GetBlockSize(), 1024);
   EXPECT_EQ(plug.resets, 2);
   EXPECT_EQ(plug.GetProcessSetup().sampleSizeBits, 64);
-  EXPECT_EQ(plug.GetProcessSetup().processMode, 1);
+  EXPECT_EQ(vst3.ProcessMode(), 1);
   // The largest rate that still truncates to a 32-bit whole number.
-  EXPECT_TRUE(plug.SetupProcessing(32, 2147483647.9, 8, 0));
-  EXPECT_TRUE(plug.SetupProcessing(32, 1.0, 1, 0));
+  EXPECT_TRUE(plug.SetupProcessing(32, 2147483647.9, 8));
+  EXPECT_TRUE(plug.SetupProcessing(32, 1.0, 1));
 }
 
 TEST_F(Adapter, ChangesAreStoredPushedToTheEditorAndNotifiedInTheirOrder) {
@@ -207,8 +188,8 @@ TEST_F(Adapter, RepeatedChangesOfOneParameterEndAtTheLast) {
 }
 
 TEST_F(Adapter, NaNFromTheHostKeepsEveryValue) {
-  ASSERT_TRUE(Deliver({{kBypassParamId, 1.0}}));
-  ASSERT_TRUE(Deliver({{1, kNaN}, {kBypassParamId, kNaN}, {kPresetParamId, kNaN}}));
+  ASSERT_TRUE(Deliver({{kBypass, 1.0}}));
+  ASSERT_TRUE(Deliver({{1, kNaN}, {kBypass, kNaN}, {kPreset, kNaN}}));
   EXPECT_EQ(plug.GetParamValue(1), -10.0);
   EXPECT_TRUE(plug.IsBypassed());
   EXPECT_TRUE(plug.changes.empty());
@@ -216,24 +197,24 @@ TEST_F(Adapter, NaNFromTheHostKeepsEveryValue) {
 
 TEST_F(Adapter, PresetChangeRestoresTheSlotItsValueNames) {
   plug.GetParam(1)->Set(-1.0);
-  ASSERT_TRUE(Deliver({{kPresetParamId, 0.3}}));  // 0.3 x 2 presets -> slot 0
+  ASSERT_TRUE(Deliver({{kPreset, 0.3}}));  // 0.3 x 2 presets -> slot 0
   EXPECT_EQ(plug.GetParamValue(1), -10.0);
   EXPECT_EQ(plug.changes, (std::vector<int>{0, 1, 2}));
 
   plug.changes.clear();
   plug.GetParam(1)->Set(-1.0);
-  ASSERT_TRUE(Deliver({{kPresetParamId, 0.75}, {kPresetParamId, 1.0}, {kPresetParamId, kInf}}));
+  ASSERT_TRUE(Deliver({{kPreset, 0.75}, {kPreset, 1.0}, {kPreset, kInf}}));
   EXPECT_EQ(plug.GetParamValue(1), -1.0);  // slot 1 is empty, slot 2 does not exist
   EXPECT_TRUE(plug.changes.empty());
 }
 
 TEST_F(Adapter, BypassNeedsMoreThanHalf) {
-  ASSERT_TRUE(Deliver({{kBypassParamId, 0.5}}));
+  ASSERT_TRUE(Deliver({{kBypass, 0.5}}));
   EXPECT_FALSE(plug.IsBypassed());
-  EXPECT_EQ(plug.GetNormalized(kBypassParamId), 0.0);
-  ASSERT_TRUE(Deliver({{kBypassParamId, 0.51}}));
+  EXPECT_EQ(plug.GetNormalized(kBypass), 0.0);
+  ASSERT_TRUE(Deliver({{kBypass, 0.51}}));
   EXPECT_TRUE(plug.IsBypassed());
-  EXPECT_EQ(plug.GetNormalized(kBypassParamId), 1.0);
+  EXPECT_EQ(plug.GetNormalized(kBypass), 1.0);
 }
 
 TEST_F(Adapter, ZeroSampleBlockOnlyDeliversChanges) {
@@ -264,7 +245,7 @@ TEST_F(Adapter, LongBlocksAreProcessedInPiecesOfTheSetUpMaximum) {
   ExpectProcessed(b32, 200);
 
   plug.blockSizes.clear();
-  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 50, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 50));
   Buffers<double> b64(120);
   HostBlock block64 = MakeBlock(b64, 120);
   ASSERT_TRUE(plug.ProcessHostBlock(block64));
@@ -346,7 +327,7 @@ TEST_F(Adapter, ExtraHostOutputChannelsGetSilence) {
 }
 
 TEST_F(Adapter, BypassCopiesInputToOutputAndLeavesThePlugInAlone) {
-  ASSERT_TRUE(Deliver({{kBypassParamId, 1.0}}));
+  ASSERT_TRUE(Deliver({{kBypass, 1.0}}));
   Buffers<float> b32(100);
   HostBlock block32 = MakeBlock(b32, 100);
   ASSERT_TRUE(plug.ProcessHostBlock(block32));
@@ -371,7 +352,7 @@ TEST_F(Adapter, ThirtyTwoAndSixtyFourBitAgreeUpToTheConversion) {
   HostBlock block32 = MakeBlock(b32, 300);
   HostBlock block64 = MakeBlock(b64, 300);
   ASSERT_TRUE(plug.ProcessHostBlock(block32));
-  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 64, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 64));
   ASSERT_TRUE(plug.ProcessHostBlock(block64));
   for (int i = 0; i < 300; ++i) ASSERT_EQ(b32.outL[i], static_cast<float>(b64.outL[i])) << i;
 }
@@ -398,7 +379,7 @@ TEST_F(Adapter, DenormalsAreFlushedOnlyInsideTheCall) {
   volatile double tiny = 1e-310;
   b.inL.assign(4, static_cast<double>(tiny));
   HostBlock block = MakeBlock(b, 4);
-  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 64, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 64));
   ASSERT_TRUE(plug.ProcessHostBlock(block));
 #if defined(__SSE__) || defined(__x86_64__)
   EXPECT_EQ(b.outL[0], 0.0);  // read as zero inside
@@ -408,7 +389,7 @@ TEST_F(Adapter, DenormalsAreFlushedOnlyInsideTheCall) {
 }
 
 TEST_F(Adapter, ValueQueriesAndConversionsById) {
-  EXPECT_EQ(plug.GetNormalized(kPresetParamId), 0.0);
+  EXPECT_EQ(plug.GetNormalized(kPreset), 0.0);
   EXPECT_EQ(plug.GetNormalized(1), std::sqrt(30.0 / 40.0));
   EXPECT_EQ(plug.GetNormalized(999), 0.0);
 
@@ -416,14 +397,14 @@ TEST_F(Adapter, ValueQueriesAndConversionsById) {
   EXPECT_EQ(plug.GetParamValue(1), -30.0);
   EXPECT_FALSE(plug.SetNormalized(1, kNaN));
   EXPECT_EQ(plug.GetParamValue(1), -30.0);
-  EXPECT_FALSE(plug.SetNormalized(kPresetParamId, 1.0));
+  EXPECT_FALSE(plug.SetNormalized(kPreset, 1.0));
   EXPECT_FALSE(plug.SetNormalized(3, 1.0));
   EXPECT_TRUE(plug.changes.empty());  // no notification from the controller
 
   EXPECT_EQ(plug.NormalizedToPlain(0, 0.6), 1.0);
   EXPECT_EQ(plug.NormalizedToPlain(1, 0.5), -30.0);
-  EXPECT_EQ(plug.NormalizedToPlain(kBypassParamId, 0.7), 0.7);
-  EXPECT_EQ(plug.PlainToNormalized(kPresetParamId, 0.3), 0.3);
+  EXPECT_EQ(plug.NormalizedToPlain(kBypass, 0.7), 0.7);
+  EXPECT_EQ(plug.PlainToNormalized(kPreset, 0.3), 0.3);
   EXPECT_EQ(plug.PlainToNormalized(1, -30.0), 0.5);
   EXPECT_EQ(plug.PlainToNormalized(1, 12.0), 1.0);
 }
@@ -468,57 +449,32 @@ TEST_F(Adapter, BypassIsSetInTheControllerAndReadsAsOffOrOn) {
     bool on;
   } cases[] = {{1.0, true}, {0.5, false}, {0.51, true}, {0.0, false}, {7.0, true}, {-1.0, false}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(plug.SetNormalized(kBypassParamId, c.set)) << c.set;
+    ASSERT_TRUE(plug.SetNormalized(kBypass, c.set)) << c.set;
     EXPECT_EQ(plug.IsBypassed(), c.on) << c.set;
-    EXPECT_EQ(plug.GetNormalized(kBypassParamId), c.on ? 1.0 : 0.0) << c.set;
+    EXPECT_EQ(plug.GetNormalized(kBypass), c.on ? 1.0 : 0.0) << c.set;
     std::string text;
-    ASSERT_TRUE(plug.NormalizedToText(kBypassParamId, c.set, text)) << c.set;
+    ASSERT_TRUE(plug.NormalizedToText(kBypass, c.set, text)) << c.set;
     EXPECT_EQ(text, c.on ? "on" : "off") << c.set;
     double n = -1;
-    ASSERT_TRUE(plug.TextToNormalized(kBypassParamId, text.c_str(), n)) << text;
+    ASSERT_TRUE(plug.TextToNormalized(kBypass, text.c_str(), n)) << text;
     EXPECT_EQ(n, c.on ? 1.0 : 0.0) << text;
   }
-  EXPECT_FALSE(plug.SetNormalized(kBypassParamId, kNaN));
+  EXPECT_FALSE(plug.SetNormalized(kBypass, kNaN));
   EXPECT_FALSE(plug.IsBypassed());
   std::string text;
-  EXPECT_FALSE(plug.NormalizedToText(kBypassParamId, kNaN, text));
+  EXPECT_FALSE(plug.NormalizedToText(kBypass, kNaN, text));
   double n = -1;
-  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, "1", n));
-  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, "On", n));
-  EXPECT_FALSE(plug.TextToNormalized(kBypassParamId, nullptr, n));
+  EXPECT_FALSE(plug.TextToNormalized(kBypass, "1", n));
+  EXPECT_FALSE(plug.TextToNormalized(kBypass, "On", n));
+  EXPECT_FALSE(plug.TextToNormalized(kBypass, nullptr, n));
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(plug.changes.empty());
   EXPECT_TRUE(surface->pushed.empty());
 }
 
-// Two presets: the stored default "-" and an empty slot; the index is the processing call's.
-TEST_F(Adapter, PresetReadsAsThePresetsName) {
-  const struct {
-    double n;
-    const char* name;
-  } cases[] = {{0.0, "-"},     {0.49, "-"}, {0.5, "empty"},
-               {1.0, "empty"}, {-3.0, "-"}, {9.0, "empty"}};
-  for (const auto& c : cases) {
-    std::string text;
-    ASSERT_TRUE(plug.NormalizedToText(kPresetParamId, c.n, text)) << c.n;
-    EXPECT_EQ(text, c.name) << c.n;
-  }
-  double n = -1;
-  ASSERT_TRUE(plug.TextToNormalized(kPresetParamId, "empty", n));
-  EXPECT_EQ(n, 0.5);
-  ASSERT_TRUE(plug.TextToNormalized(kPresetParamId, "-", n));
-  EXPECT_EQ(n, 0.0);
-  EXPECT_FALSE(plug.TextToNormalized(kPresetParamId, "Init", n));
-  std::string text;
-  EXPECT_FALSE(plug.NormalizedToText(kPresetParamId, kNaN, text));
-  ProbePlug noPresets(0);
-  EXPECT_FALSE(noPresets.NormalizedToText(kPresetParamId, 0.0, text));
-  EXPECT_FALSE(noPresets.TextToNormalized(kPresetParamId, "-", n));
-}
-
 TEST_F(Adapter, StateIsTheParameterBlockThenTheBypassInt) {
   plug.GetParam(1)->Set(-12.5);
-  ASSERT_TRUE(Deliver({{kBypassParamId, 1.0}}));
+  ASSERT_TRUE(Deliver({{kBypass, 1.0}}));
   MemorySink sink;
   ASSERT_TRUE(plug.SaveState(sink));
   EXPECT_EQ(sink.Writes(), 2);
@@ -587,7 +543,7 @@ TEST_F(Adapter, AStreamDeliveringInPiecesIsReadWhole) {
 TEST_F(Adapter, AFailedReadChangesNothingAndAnswersFalse) {
   auto* surface = new RecordingSurface;
   plug.AttachEditorSurface(std::unique_ptr<IEditorSurface>(surface));
-  ASSERT_TRUE(Deliver({{kBypassParamId, 1.0}}));
+  ASSERT_TRUE(Deliver({{kBypass, 1.0}}));
   plug.changes.clear();
   surface->pushed.clear();
   const std::vector<double> before = {plug.GetParamValue(0), plug.GetParamValue(1),

@@ -77,7 +77,7 @@ struct Reference {
   OrtelStereoCompressor plug;
   explicit Reference(int block = kBlock) {
     plug.Initialize();
-    plug.SetupProcessing(sizeof(T) == 8 ? 64 : 32, kRate, block, 0);
+    plug.SetupProcessing(sizeof(T) == 8 ? 64 : 32, kRate, block);
   }
   void Process(juce::AudioBuffer<T>& in, juce::AudioBuffer<T>& out, int offset, int n,
                std::vector<ParamChange> changes = {}) {

@@ -40,7 +40,7 @@ ReportRecorder::ReportRecorder(const std::vector<uint8_t>& state, int precision,
       mRate(sampleRate),
       mWindowFrames(std::max<int64_t>(1, std::llround(sampleRate * kWindowSeconds))) {
   mTwin->Initialize();
-  mTwin->SetupProcessing(precision, sampleRate, maxBlock, 1);
+  mTwin->SetupProcessing(precision, sampleRate, maxBlock);
   BytesSource source(state);
   if (!mTwin->LoadState(source)) mMatches = false;
   mTwin->SetActive(true);
