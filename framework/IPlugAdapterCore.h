@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ByteStreams.h"
 #include "framework/IPlugBase.h"
 
 // What every format's adapter drives: the block path, parameter changes, bypass, value texts and
@@ -30,18 +31,6 @@ protected:
   ~ParamChangeSource() = default;
 };
 
-class ByteSource {
-public:
-  virtual ~ByteSource() = default;
-  virtual bool Read(void* dst, int32_t n, int32_t* bytesRead) = 0;
-};
-
-class ByteSink {
-public:
-  virtual ~ByteSink() = default;
-  virtual bool Write(const void* src, int32_t n) = 0;
-};
-
 struct HostBlock {
   int32_t numSamples = 0;
   bool doublePrecision = false;  // from the set-up's sample size
@@ -57,6 +46,21 @@ struct HostBlock {
   const ParamChange* changes = nullptr;
   int32_t numChanges = 0;
   const ParamChangeSource* changeSource = nullptr;  // applied after `changes`
+
+  // Both buses in the sample type T (float or double), which also sets the precision.
+  template <class T>
+  void SetBuses(const T* const* in, int32_t nIn, T* const* out, int32_t nOut) {
+    doublePrecision = sizeof(T) == sizeof(double);
+    numInputs = nIn;
+    numOutputs = nOut;
+    if constexpr (sizeof(T) == sizeof(double)) {
+      in64 = in;
+      out64 = out;
+    } else {
+      in32 = in;
+      out32 = out;
+    }
+  }
 };
 
 struct ProcessingSetup {

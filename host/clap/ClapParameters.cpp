@@ -3,14 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/clap/ClapNames.h"
+
 namespace claphost {
 
 namespace {
-
-void CopyName(const char* from, char (&to)[clap::kNameSize]) {
-  std::strncpy(to, from, sizeof to - 1);
-  to[sizeof to - 1] = '\0';
-}
 
 // The adapter core's name for a parameter ParameterPosition knows.
 std::uint32_t CoreId(clap::id paramId) {

@@ -8,6 +8,7 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "host/clap/ClapBoundary.h"
+#include "host/clap/ClapNames.h"
 #include "host/clap/ClapParameters.h"
 #include "plugin/PluginConfig.h"
 
@@ -38,23 +39,6 @@ private:
   const clap::ostream& mStream;
 };
 
-class MemorySource final : public ByteSource {
-public:
-  explicit MemorySource(const std::vector<std::uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const auto left = static_cast<int32_t>(mBytes.size() - mPos);
-    const int32_t count = std::clamp<int32_t>(n, 0, left);
-    std::memcpy(dst, mBytes.data() + mPos, static_cast<std::size_t>(count));
-    mPos += static_cast<std::size_t>(count);
-    if (bytesRead) *bytesRead = count;
-    return true;
-  }
-
-private:
-  const std::vector<std::uint8_t>& mBytes;
-  std::size_t mPos = 0;
-};
-
 // The first port each way, read in the output's sample size (the ports ask the host for one
 // size for both).
 HostBlock BlockOf(const clap::process& data) {
@@ -77,11 +61,6 @@ HostBlock BlockOf(const clap::process& data) {
     block.out64 = dbl ? out->data64 : nullptr;
   }
   return block;
-}
-
-void CopyName(const char* from, char (&to)[clap::kNameSize]) {
-  std::strncpy(to, from, sizeof to - 1);
-  to[sizeof to - 1] = '\0';
 }
 
 }  // namespace
@@ -243,7 +222,7 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
     got += static_cast<std::uint32_t>(n);
   }
   if (got < size) return false;
-  MemorySource source(bytes);
+  ByteVectorSource source(bytes);
   return mPlug->LoadState(source);
 }
 

@@ -129,13 +129,11 @@ tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) noexcept {
 }
 
 uint32 Vst3Plugin::addRef() noexcept {
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  return mRefCount.Add();
 }
 
 uint32 Vst3Plugin::release() noexcept {
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) delete this;
-  return left;
+  return mRefCount.Release(this);
 }
 
 tresult Vst3Plugin::initialize(FUnknown* context) noexcept {

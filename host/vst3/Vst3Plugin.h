@@ -7,6 +7,7 @@
 #include "framework/IPlugAdapterCore.h"
 #include "host/vst3/IPlugVST3.h"
 #include "host/vst3/Vst3Lifecycle.h"
+#include "host/vst3/Vst3RefCount.h"
 #include "host/vst3/abi/component.h"
 #include "host/vst3/abi/controller.h"
 
@@ -196,7 +197,7 @@ private:
   static bool IsMainAudioBus(vst3::MediaType type, vst3::BusDirection dir,
                              vst3::int32 index) noexcept;
 
-  std::atomic<vst3::uint32> mRefCount{1};
+  RefCount mRefCount;
   std::unique_ptr<IPlugAdapterCore> mPlug;
   IPlugVST3 mVst3{*mPlug};
   Vst3Lifecycle mLifecycle;

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <vector>
 
+#include "host/vst3/IPlugVST3.h"
 #include "tests/framework/MemoryStreams.h"
 #include "tests/framework/ProbePlug.h"
-#include "host/vst3/IPlugVST3.h"
 
 namespace {
 
@@ -36,16 +36,7 @@ template <typename T>
 HostBlock MakeBlock(Buffers<T>& b, int n) {
   HostBlock block;
   block.numSamples = n;
-  block.numInputs = 2;
-  block.numOutputs = 2;
-  if constexpr (sizeof(T) == 8) {
-    block.doublePrecision = true;
-    block.in64 = b.in;
-    block.out64 = b.out;
-  } else {
-    block.in32 = b.in;
-    block.out32 = b.out;
-  }
+  block.SetBuses(b.in, 2, b.out, 2);
   return block;
 }
 

@@ -85,15 +85,7 @@ struct Reference {
     T* op[2] = {out.getWritePointer(0, offset), out.getWritePointer(1, offset)};
     HostBlock b;
     b.numSamples = n;
-    b.doublePrecision = sizeof(T) == 8;
-    b.numInputs = b.numOutputs = 2;
-    if constexpr (sizeof(T) == 8) {
-      b.in64 = ip;
-      b.out64 = op;
-    } else {
-      b.in32 = ip;
-      b.out32 = op;
-    }
+    b.SetBuses(ip, 2, op, 2);
     b.changes = changes.data();
     b.numChanges = static_cast<int32_t>(changes.size());
     ASSERT_TRUE(plug.ProcessHostBlock(b));

@@ -49,15 +49,10 @@ struct Host {
   long Process(int frames, const std::vector<ParamChange>& changes = {}) {
     HostBlock block;
     block.numSamples = frames;
-    block.doublePrecision = bits == 64;
-    block.numInputs = block.numOutputs = 2;
-    if (bits == 64) {
-      block.in64 = in64p;
-      block.out64 = out64p;
-    } else {
-      block.in32 = in32p;
-      block.out32 = out32p;
-    }
+    if (bits == 64)
+      block.SetBuses(in64p, 2, out64p, 2);
+    else
+      block.SetBuses(in32p, 2, out32p, 2);
     block.changes = changes.data();
     block.numChanges = static_cast<int32_t>(changes.size());
     gAllocations.store(0);

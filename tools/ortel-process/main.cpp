@@ -330,14 +330,7 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
       planarOut(static_cast<std::size_t>(block) * 2);
   T* ip[2] = {planarIn.data(), planarIn.data() + block};
   T* op[2] = {planarOut.data(), planarOut.data() + block};
-  AudioBusBuffers inBus{2, 0, {nullptr}}, outBus{2, 0, {nullptr}};
-  if constexpr (sizeof(T) == 8) {
-    inBus.channelBuffers64 = ip;
-    outBus.channelBuffers64 = op;
-  } else {
-    inBus.channelBuffers32 = ip;
-    outBus.channelBuffers32 = op;
-  }
+  AudioBusBuffers inBus = vst3client::BusOf(ip, 2), outBus = vst3client::BusOf(op, 2);
   Progress progress(totalFrames, !quiet);
   long long done = 0;
   for (;;) {
