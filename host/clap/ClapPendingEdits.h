@@ -16,9 +16,9 @@ namespace claphost {
 // Each report is a gesture begin, the parameter's value at the time of the report and a gesture
 // end, as far as each happened; a gesture the host is in that ended before a new one began is
 // ended first.
-class EditorChanges {
+class PendingEdits {
 public:
-  explicit EditorChanges(int nParams);
+  explicit PendingEdits(int nParams);
 
   // [main-thread]
   void Begin(int paramIdx);

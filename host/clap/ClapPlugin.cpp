@@ -69,7 +69,7 @@ ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugAdapterCore>
     : mPlugin(PluginFunctions()),
       mHost(host),
       mPlug(std::move(plug)),
-      mEditorChanges(mPlug->NParams()),
+      mPendingEdits(mPlug->NParams()),
       mLastValues(ParameterCount(*mPlug), kNone) {
   mPlugin.desc = &Descriptor();
   mPlugin.plugin_data = this;
@@ -117,11 +117,11 @@ void ClapPlugin::StopProcessing() {
   mProcessing.store(false);
   // Edits the last block did not report go out through a flush, which only the main thread may
   // ask for.
-  if (mEditorChanges.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
+  if (mPendingEdits.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
 }
 
 void ClapPlugin::OnMainThread() {
-  if (mEditorChanges.Pending()) RequestFlush();
+  if (mPendingEdits.Pending()) RequestFlush();
 }
 
 clap::process_status ClapPlugin::Process(const clap::process& data) {
@@ -136,7 +136,7 @@ clap::process_status ClapPlugin::Process(const clap::process& data) {
     ok = mPlug->ProcessHostBlock(BlockOf(data));
   }
   if (data.audio_outputs_count > 0 && data.audio_outputs) data.audio_outputs[0].constant_mask = 0;
-  if (data.out_events) mEditorChanges.Report(*mPlug, *data.out_events);
+  if (data.out_events) mPendingEdits.Report(*mPlug, *data.out_events);
   return ok ? clap::kProcessContinue : clap::kProcessError;
 }
 
@@ -177,7 +177,7 @@ void ClapPlugin::Flush(const clap::input_events* in, const clap::output_events* 
     IPlugBase::ScopedLock lock(*mPlug);
     ApplyEvents(in);
   }
-  if (out) mEditorChanges.Report(*mPlug, *out);
+  if (out) mPendingEdits.Report(*mPlug, *out);
 }
 
 bool ClapPlugin::AudioPortInfo(std::uint32_t index, bool isInput,
@@ -239,17 +239,17 @@ void ClapPlugin::DestroyEditor() {
 }
 
 void ClapPlugin::BeginEdit(int paramIdx) {
-  mEditorChanges.Begin(paramIdx);
+  mPendingEdits.Begin(paramIdx);
   RequestFlush();
 }
 
 void ClapPlugin::PerformEdit(int paramIdx, double) {
-  mEditorChanges.Changed(paramIdx);
+  mPendingEdits.Changed(paramIdx);
   RequestFlush();
 }
 
 void ClapPlugin::EndEdit(int paramIdx) {
-  mEditorChanges.End(paramIdx);
+  mPendingEdits.End(paramIdx);
   RequestFlush();
 }
 

@@ -7,14 +7,14 @@
 
 #include "framework/IPlugAdapterCore.h"
 #include "host/clap/ClapEditor.h"
-#include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapPendingEdits.h"
 #include "host/clap/abi/ext.h"
 #include "host/clap/abi/process.h"
 
 // One plug-in instance as a CLAP host sees it: the clap::plugin object and its extensions over
-// the framework's IPlugAdapterCore, as the VST3 object sits on it. The functions the host calls are
-// noexcept trampolines (ClapPlugin.cpp), each running its method through the shared boundary
-// and naming the thread the host calls it on; no behaviour of the plug-in lives here.
+// the framework's adapter core, as the VST3 object sits on it. The functions the host calls are
+// noexcept trampolines (ClapEntryPoints.cpp), each running its method through the shared
+// boundary and naming the thread the host calls it on; no behaviour of the plug-in lives here.
 namespace claphost {
 
 // The plug-in's id, what hosts store sessions under: it never changes.
@@ -78,7 +78,7 @@ private:
   const clap::host* mHost;
   const clap::host_params* mHostParams = nullptr;  // from init
   std::unique_ptr<IPlugAdapterCore> mPlug;
-  EditorChanges mEditorChanges;
+  PendingEdits mPendingEdits;
   std::unique_ptr<ClapEditor> mEditor;
   std::vector<double> mLastValues;  // one per parameter in host order, NaN for none
   std::atomic<bool> mActive{false};
