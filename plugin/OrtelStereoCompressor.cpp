@@ -42,7 +42,7 @@ int32_t WholeRate(double rate) {
 }  // namespace
 
 OrtelStereoCompressor::OrtelStereoCompressor()
-    : IPlugVST3(MakeConfig()),
+    : IPlugAdapterCore(MakeConfig()),
       input_left(nullptr, 1, 0, false),
       input_right(nullptr, 1, 0, false),
       ms_encoder(),

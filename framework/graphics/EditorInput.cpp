@@ -55,8 +55,8 @@ void EditorInput::Key(IGraphics::Key key, char character) {
   AfterInput();
 }
 
-bool EditorInput::HostKey(char32_t character, int virtualKey) {
-  const bool used = mGraphics.OnHostKey(character, virtualKey);
+bool EditorInput::HostKey(IGraphics::Key key, char32_t character) {
+  const bool used = mGraphics.OnHostKey(key, character);
   AfterInput();
   return used;
 }

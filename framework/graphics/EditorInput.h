@@ -59,7 +59,7 @@ public:
   void Wheel(int x, int y, const MouseMods& mods, int notches);
   // A key typed while the window holds the keyboard (only while WantsKeyboard()).
   void Key(IGraphics::Key key, char character = 0);
-  bool HostKey(char32_t character, int virtualKey);
+  bool HostKey(IGraphics::Key key, char32_t character);
   bool WantsKeyboard() const { return mGraphics.WantsKeyboard(); }
   // The keyboard focus went elsewhere (the window has nothing to give back any more).
   void FocusLost();

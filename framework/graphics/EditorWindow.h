@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "framework/graphics/EditorKey.h"
+
 class IGraphics;
 
 // The editor surface's window inside a host's window: the one contract through which every
@@ -51,9 +53,9 @@ public:
 
   // Device pixels per editor pixel, 1 to 4: the surface and, while open, the window follow.
   virtual void SetScale(double scale) = 0;
-  // A key the host hands over itself (IPlugView::onKeyDown): the character and VST3's virtual
-  // key code. True when used.
-  virtual bool HostKey(char32_t character, int virtualKey) = 0;
+  // A key the host hands over itself, in the editor's terms (the adapter translates the host's
+  // codes): the key and, for EditorKey::Character, its character. True when used.
+  virtual bool HostKey(EditorKey key, char32_t character) = 0;
   virtual void SetInputScope(InputScope scope) = 0;
 };
 

@@ -247,11 +247,8 @@ bool IGraphics::OnKeyDown(Key key, char character) {
   return true;  // the field takes every key while it is open
 }
 
-bool IGraphics::OnHostKey(char32_t character, int virtualKey) {
-  // Virtual key codes of the VST3 interface: 1 back, 4 return, 6 escape, 19 enter.
-  if (virtualKey == 1) return OnKeyDown(Key::Backspace);
-  if (virtualKey == 4 || virtualKey == 19) return OnKeyDown(Key::Enter);
-  if (virtualKey == 6) return OnKeyDown(Key::Escape);
+bool IGraphics::OnHostKey(Key key, char32_t character) {
+  if (key != Key::Character) return OnKeyDown(key);
   if (character >= 0x20 && character < 0x7f)
     return OnKeyDown(Key::Character, static_cast<char>(character));
   return OnKeyDown(Key::Other);

@@ -7,6 +7,7 @@
 #include "framework/IPlugBase.h"
 #include "framework/graphics/Blend.h"
 #include "framework/graphics/Canvas.h"
+#include "framework/graphics/EditorKey.h"
 #include "framework/graphics/FramedBitmap.h"
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/MouseMods.h"
@@ -25,7 +26,7 @@ public:
   static constexpr int kTicksPerSecond = 25;
   static constexpr int kTickIntervalMs = 1000 / kTicksPerSecond;
 
-  enum class Key { Character, Backspace, Enter, Escape, Other };
+  using Key = EditorKey;
 
   IGraphics(IPlugBase& plug, int width, int height);
   ~IGraphics() override;
@@ -91,8 +92,9 @@ public:
   void OnMouseWheel(int x, int y, const MouseMods& mods, int notches);
   // True when the key was used; the window passes the others on to the host.
   bool OnKeyDown(Key key, char character = 0);
-  // A key as a VST3 host passes it on: a character and the interface's virtual key code.
-  bool OnHostKey(char32_t character, int virtualKey);
+  // A key the host passes on, translated by its adapter; a Character outside printable ASCII is
+  // taken as Other.
+  bool OnHostKey(Key key, char32_t character);
   void OnFocusLost();
   // Index of the topmost control that is not greyed and contains the point; -1 for none.
   int ControlAt(int x, int y) const;

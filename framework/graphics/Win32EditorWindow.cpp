@@ -280,10 +280,10 @@ void Win32EditorWindow::SetScale(double scale) {
   InvalidateRect(d.window, nullptr, FALSE);
 }
 
-bool Win32EditorWindow::HostKey(char32_t character, int virtualKey) {
+bool Win32EditorWindow::HostKey(EditorKey key, char32_t character) {
   Impl& d = *mImpl;
-  if (!d.window) return d.graphics.OnHostKey(character, virtualKey);
-  return d.input.HostKey(character, virtualKey);
+  if (!d.window) return d.graphics.OnHostKey(key, character);
+  return d.input.HostKey(key, character);
 }
 
 void Win32EditorWindow::SetInputScope(InputScope scope) {

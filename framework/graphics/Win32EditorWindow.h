@@ -28,7 +28,7 @@ public:
   void Tick() override;  // the timer's work
 
   void SetScale(double scale) override;
-  bool HostKey(char32_t character, int virtualKey) override;
+  bool HostKey(EditorKey key, char32_t character) override;
   void SetInputScope(InputScope scope) override;
 
   // The scale when the host gives none: the screen's logical pixels per inch over 96, which a

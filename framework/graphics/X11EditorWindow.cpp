@@ -424,11 +424,11 @@ void X11EditorWindow::SetScale(double scale) {
   if (d.display && d.graphics.Scale() != before) d.Resize();
 }
 
-bool X11EditorWindow::HostKey(char32_t character, int virtualKey) {
+bool X11EditorWindow::HostKey(EditorKey key, char32_t character) {
   Impl& d = *mImpl;
-  if (!d.display) return d.graphics.OnHostKey(character, virtualKey);
+  if (!d.display) return d.graphics.OnHostKey(key, character);
   X11ErrorTrap trap(d.display);
-  const bool used = d.input.HostKey(character, virtualKey);
+  const bool used = d.input.HostKey(key, character);
   d.input.EndOfBatch();  // a batch of its own: no event of ours follows it
   return used;
 }

@@ -32,7 +32,7 @@ public:
   void Tick() override;
 
   void SetScale(double scale) override;
-  bool HostKey(char32_t character, int virtualKey) override;
+  bool HostKey(EditorKey key, char32_t character) override;
   void SetInputScope(InputScope scope) override;
 
   // The scale when the host gives none: GDK_SCALE when it holds a whole number from 1 to 4.

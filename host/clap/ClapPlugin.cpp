@@ -8,6 +8,7 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "host/clap/ClapBoundary.h"
+#include "host/clap/ClapNames.h"
 #include "host/clap/ClapParameters.h"
 #include "plugin/PluginConfig.h"
 
@@ -38,23 +39,6 @@ private:
   const clap::ostream& mStream;
 };
 
-class MemorySource final : public ByteSource {
-public:
-  explicit MemorySource(const std::vector<std::uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const auto left = static_cast<int32_t>(mBytes.size() - mPos);
-    const int32_t count = std::clamp<int32_t>(n, 0, left);
-    std::memcpy(dst, mBytes.data() + mPos, static_cast<std::size_t>(count));
-    mPos += static_cast<std::size_t>(count);
-    if (bytesRead) *bytesRead = count;
-    return true;
-  }
-
-private:
-  const std::vector<std::uint8_t>& mBytes;
-  std::size_t mPos = 0;
-};
-
 // The first port each way, read in the output's sample size (the ports ask the host for one
 // size for both).
 HostBlock BlockOf(const clap::process& data) {
@@ -79,18 +63,13 @@ HostBlock BlockOf(const clap::process& data) {
   return block;
 }
 
-void CopyName(const char* from, char (&to)[clap::kNameSize]) {
-  std::strncpy(to, from, sizeof to - 1);
-  to[sizeof to - 1] = '\0';
-}
-
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugVST3> plug)
+ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugAdapterCore> plug)
     : mPlugin(PluginFunctions()),
       mHost(host),
       mPlug(std::move(plug)),
-      mEditorChanges(mPlug->NParams()),
+      mPendingEdits(mPlug->NParams()),
       mLastValues(ParameterCount(*mPlug), kNone) {
   mPlugin.desc = &Descriptor();
   mPlugin.plugin_data = this;
@@ -115,7 +94,9 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t maxFrames) {
   const auto frames =
       static_cast<int32_t>(std::min<std::uint32_t>(maxFrames, std::numeric_limits<int32_t>::max()));
   // The processing set-up's sample size only names a default: each block brings its own.
-  if (!mPlug->SetupProcessing(32, sampleRate, frames, 0) || !mPlug->SetActive(true)) return false;
+  if (!mPlug->SetupProcessing(IPlugAdapterCore::kFloat32Bits, sampleRate, frames) ||
+      !mPlug->SetActive(true))
+    return false;
   mActive.store(true);
   return true;
 }
@@ -136,11 +117,11 @@ void ClapPlugin::StopProcessing() {
   mProcessing.store(false);
   // Edits the last block did not report go out through a flush, which only the main thread may
   // ask for.
-  if (mEditorChanges.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
+  if (mPendingEdits.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
 }
 
 void ClapPlugin::OnMainThread() {
-  if (mEditorChanges.Pending()) RequestFlush();
+  if (mPendingEdits.Pending()) RequestFlush();
 }
 
 clap::process_status ClapPlugin::Process(const clap::process& data) {
@@ -155,7 +136,7 @@ clap::process_status ClapPlugin::Process(const clap::process& data) {
     ok = mPlug->ProcessHostBlock(BlockOf(data));
   }
   if (data.audio_outputs_count > 0 && data.audio_outputs) data.audio_outputs[0].constant_mask = 0;
-  if (data.out_events) mEditorChanges.Report(*mPlug, *data.out_events);
+  if (data.out_events) mPendingEdits.Report(*mPlug, *data.out_events);
   return ok ? clap::kProcessContinue : clap::kProcessError;
 }
 
@@ -185,7 +166,8 @@ void ClapPlugin::ApplyEvents(const clap::input_events* in) {
       mPlug->ApplyPlainParameterChange(
           idx, isSwitch ? p->FromNormalized(p->ToNormalized(value)) : value);
     } else {
-      mPlug->SetNormalized(kBypassId, value);  // its plain value is its normalised one
+      mPlug->SetNormalized(IPlugAdapterCore::kBypassId,
+                           value);  // its plain value is its normalised one
     }
   }
 }
@@ -195,7 +177,7 @@ void ClapPlugin::Flush(const clap::input_events* in, const clap::output_events* 
     IPlugBase::ScopedLock lock(*mPlug);
     ApplyEvents(in);
   }
-  if (out) mEditorChanges.Report(*mPlug, *out);
+  if (out) mPendingEdits.Report(*mPlug, *out);
 }
 
 bool ClapPlugin::AudioPortInfo(std::uint32_t index, bool isInput,
@@ -240,7 +222,7 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
     got += static_cast<std::uint32_t>(n);
   }
   if (got < size) return false;
-  MemorySource source(bytes);
+  ByteVectorSource source(bytes);
   return mPlug->LoadState(source);
 }
 
@@ -257,17 +239,17 @@ void ClapPlugin::DestroyEditor() {
 }
 
 void ClapPlugin::BeginEdit(int paramIdx) {
-  mEditorChanges.Begin(paramIdx);
+  mPendingEdits.Begin(paramIdx);
   RequestFlush();
 }
 
 void ClapPlugin::PerformEdit(int paramIdx, double) {
-  mEditorChanges.Changed(paramIdx);
+  mPendingEdits.Changed(paramIdx);
   RequestFlush();
 }
 
 void ClapPlugin::EndEdit(int paramIdx) {
-  mEditorChanges.End(paramIdx);
+  mPendingEdits.End(paramIdx);
   RequestFlush();
 }
 

@@ -5,16 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/clap/ClapEditor.h"
-#include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapPendingEdits.h"
 #include "host/clap/abi/ext.h"
 #include "host/clap/abi/process.h"
 
 // One plug-in instance as a CLAP host sees it: the clap::plugin object and its extensions over
-// the framework's IPlugVST3, as the VST3 object sits on it. The functions the host calls are
-// noexcept trampolines (ClapPlugin.cpp), each running its method through the shared boundary
-// and naming the thread the host calls it on; no behaviour of the plug-in lives here.
+// the framework's adapter core, as the VST3 object sits on it. The functions the host calls are
+// noexcept trampolines (ClapEntryPoints.cpp), each running its method through the shared
+// boundary and naming the thread the host calls it on; no behaviour of the plug-in lives here.
 namespace claphost {
 
 // The plug-in's id, what hosts store sessions under: it never changes.
@@ -25,7 +25,7 @@ const clap::plugin& PluginFunctions();
 
 class ClapPlugin final : private IHostCallbacks {
 public:
-  ClapPlugin(const clap::host* host, std::unique_ptr<IPlugVST3> plug);
+  ClapPlugin(const clap::host* host, std::unique_ptr<IPlugAdapterCore> plug);
   ~ClapPlugin() override;
   ClapPlugin(const ClapPlugin&) = delete;
   ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -51,7 +51,7 @@ public:
   std::uint32_t AudioPortCount() const { return 1; }
   bool AudioPortInfo(std::uint32_t index, bool isInput, clap::audio_port_info& info) const;
   std::uint32_t Latency() const;
-  const IPlugVST3& Plug() const { return *mPlug; }
+  const IPlugAdapterCore& Plug() const { return *mPlug; }
   void Flush(const clap::input_events* in, const clap::output_events* out);
   bool SaveState(const clap::ostream& stream);
   bool LoadState(const clap::istream& stream);
@@ -77,8 +77,8 @@ private:
   clap::plugin mPlugin;
   const clap::host* mHost;
   const clap::host_params* mHostParams = nullptr;  // from init
-  std::unique_ptr<IPlugVST3> mPlug;
-  EditorChanges mEditorChanges;
+  std::unique_ptr<IPlugAdapterCore> mPlug;
+  PendingEdits mPendingEdits;
   std::unique_ptr<ClapEditor> mEditor;
   std::vector<double> mLastValues;  // one per parameter in host order, NaN for none
   std::atomic<bool> mActive{false};

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11EditorWindow.h"
 #include "host/common/Boundary.h"

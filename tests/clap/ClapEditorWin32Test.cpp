@@ -95,10 +95,7 @@ TEST_F(ClapEditorInWin32, EmbedsAndReportsAClickAndADragWithGestures) {
   EXPECT_TRUE(gui.show(inst->plugin));
   editor = GetWindow(host, GW_CHILD);
   ASSERT_NE(editor, nullptr);
-  RECT client{};
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, kWidth);
-  EXPECT_EQ(client.bottom, kHeight);
+  EXPECT_TRUE(HasClientSize(editor, kWidth, kHeight));
   EXPECT_TRUE(clapHost.timers.empty());  // the window has its own timer
 
   // A click on the middle/side switch.
@@ -124,8 +121,7 @@ TEST_F(ClapEditorInWin32, EmbedsAndReportsAClickAndADragWithGestures) {
 
   // A new scale resizes the child window.
   ASSERT_TRUE(gui.set_scale(inst->plugin, 2.0));
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, 2 * kWidth);
+  EXPECT_TRUE(HasClientSize(editor, 2 * kWidth, 2 * kHeight));
   EXPECT_EQ(clapHost.resizeRequests, (std::vector<std::uint32_t>{2 * kWidth, 2 * kHeight}));
   gui.destroy(inst->plugin);
   EXPECT_FALSE(IsWindow(editor));

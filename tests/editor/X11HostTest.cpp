@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 // The framework's headers before Xlib's macros.
+#include "../host/EditRecorder.h"
 #include "../host/Vst3Rig.h"
 #include "CountedEditor.h"
 #include "EditorPixels.h"
@@ -175,8 +176,7 @@ public:
 
 // What the host sees of edits made in the editor. With `offersMenu` it is also the host's
 // IComponentHandler3 and hands out `menu` (or no menu while that is null).
-class Handler final : public vst3client::HostObject<vst3::IComponentHandler>,
-                      public vst3::IComponentHandler3 {
+class Handler final : public EditRecorder, public vst3::IComponentHandler3 {
 public:
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
     if (obj && offersMenu && vst3::IComponentHandler3::iid.matches(iid)) {
@@ -184,48 +184,20 @@ public:
       *obj = static_cast<vst3::IComponentHandler3*>(this);
       return vst3::kResultOk;
     }
-    return QueryOwn(iid, obj);
+    return EditRecorder::queryInterface(iid, obj);
   }
-  vst3::uint32 addRef() noexcept override { return HostObject::addRef(); }
-  vst3::uint32 release() noexcept override { return HostObject::release(); }
+  vst3::uint32 addRef() noexcept override { return EditRecorder::addRef(); }
+  vst3::uint32 release() noexcept override { return EditRecorder::release(); }
   vst3::IContextMenu* createContextMenu(vst3::IPlugView* view,
                                         const vst3::ParamID* id) noexcept override {
     menuRequests.push_back({view, id ? std::to_string(*id) : "none"});
     if (menu && countsCallersReference) menu->addRef();
     return menu;
   }
-  vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
-    return Add("begin " + std::to_string(id));
-  }
-  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
-    last[id] = v;
-    return Add("perform " + std::to_string(id));
-  }
-  vst3::tresult endEdit(vst3::ParamID id) noexcept override {
-    return Add("end " + std::to_string(id));
-  }
-  vst3::tresult restartComponent(vst3::int32) noexcept override { return vst3::kResultOk; }
-
-  // The edits as gestures: "begin i", "perform i" once for any number, "end i".
-  std::vector<std::string> Gestures() {
-    std::vector<std::string> out;
-    for (const std::string& e : events)
-      if (out.empty() || e != out.back()) out.push_back(e);
-    events.clear();
-    return out;
-  }
-  std::vector<std::string> events;
-  std::map<vst3::ParamID, double> last;
   bool offersMenu = false;
   Menu* menu = nullptr;
   bool countsCallersReference = true;
   std::vector<std::pair<vst3::IPlugView*, std::string>> menuRequests;  // view, parameter id
-
-private:
-  vst3::tresult Add(std::string e) {
-    events.push_back(std::move(e));
-    return vst3::kResultOk;
-  }
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // built bundle, creates the plug-in, automates, bypasses, saves and restores
 // it, and its audio is compared with the plug-in class run in this process.
 #include "OrtelVersion.h"
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ struct Reference {
   OrtelStereoCompressor plug;
   explicit Reference(int block = kBlock) {
     plug.Initialize();
-    plug.SetupProcessing(sizeof(T) == 8 ? 64 : 32, kRate, block, 0);
+    plug.SetupProcessing(sizeof(T) == 8 ? 64 : 32, kRate, block);
   }
   void Process(juce::AudioBuffer<T>& in, juce::AudioBuffer<T>& out, int offset, int n,
                std::vector<ParamChange> changes = {}) {
@@ -85,15 +85,7 @@ struct Reference {
     T* op[2] = {out.getWritePointer(0, offset), out.getWritePointer(1, offset)};
     HostBlock b;
     b.numSamples = n;
-    b.doublePrecision = sizeof(T) == 8;
-    b.numInputs = b.numOutputs = 2;
-    if constexpr (sizeof(T) == 8) {
-      b.in64 = ip;
-      b.out64 = op;
-    } else {
-      b.in32 = ip;
-      b.out32 = op;
-    }
+    b.SetBuses(ip, 2, op, 2);
     b.changes = changes.data();
     b.numChanges = static_cast<int32_t>(changes.size());
     ASSERT_TRUE(plug.ProcessHostBlock(b));

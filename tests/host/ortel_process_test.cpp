@@ -440,8 +440,9 @@ TEST_F(OrtelProcess, ASignalRightAfterTheFirstTemporaryFileRemovesIt) {
   }
 }
 
-// Without --module: beside the installed tool, then ~/.vst3, then the system folders; the build
-// tree's own bundle only for the tool in that build tree.
+// Without --module: beside the installed tool (lib/vst3, then the release archive's
+// plugins/vst3), then ~/.vst3, then the system folders; the build tree's own bundle only for the
+// tool in that build tree.
 TEST_F(OrtelProcess, TheModuleIsSearchedInTheReadmesOrder) {
   const fs::path prefix = dir / "prefix", home = dir / "home";
   fs::create_directories(prefix / "bin");
@@ -461,12 +462,21 @@ TEST_F(OrtelProcess, TheModuleIsSearchedInTheReadmesOrder) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("module: " + user.string() + "\n"), std::string::npos) << r.output;
 
+  // The archive's own layout, run where it was unpacked: bin/ beside plugins/vst3/.
+  fs::create_directories(prefix / "plugins" / "vst3");
+  const fs::path archive = prefix / "plugins" / "vst3" / "OrtelStereoCompressor.vst3";
+  fs::create_directory_symlink(ORTEL_BUNDLE_DIR, archive);
+  r = run(installed);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("module: " + archive.string() + "\n"), std::string::npos) << r.output;
+
   fs::create_directory_symlink(ORTEL_BUNDLE_DIR, beside);
   r = run(installed);
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("module: " + beside.string() + "\n"), std::string::npos) << r.output;
 
   fs::remove(beside);
+  fs::remove(archive);
   fs::remove(user);
   const bool systemBundle = fs::exists("/usr/local/lib/vst3/OrtelStereoCompressor.vst3") ||
                             fs::exists("/usr/lib/vst3/OrtelStereoCompressor.vst3");

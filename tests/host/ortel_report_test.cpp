@@ -16,7 +16,7 @@ struct Module {
   OrtelStereoCompressor plug;
   Module() {
     plug.Initialize();
-    plug.SetupProcessing(64, 48000.0, 512, 1);
+    plug.SetupProcessing(64, 48000.0, 512);
     for (int idx : {ParamThresholdCh1, ParamThresholdCh2}) Set(idx, -30.0);
     for (int idx : {ParamRatioCh1, ParamRatioCh2}) Set(idx, 4.0);
     for (int idx : {ParamSoftnessCh1, ParamSoftnessCh2}) Set(idx, -4.0);

@@ -45,7 +45,13 @@ const std::string kHelp =
     ")\n"
     "  --bypass               bypass the plug-in (the output equals the input)\n"
     "  --module PATH          the .vst3 bundle to load (default: beside the tool, ~/.vst3,\n"
-    "                         /usr/local/lib/vst3, /usr/lib/vst3, then this build's own)\n"
+    "                         /usr/local/lib/vst3, /usr/lib/vst3" +
+    // A distribution build has no build tree to fall back on.
+    std::string(ORTEL_BUILD_BUNDLE[0] != '\0'
+                    ? ", then, for the tool in its\n"
+                      "                         build tree, that tree's bundle"
+                    : "") +
+    ")\n"
     "  --quiet, -q            no progress bar and no level report\n"
     "  --help, -h             this text\n"
     "  --version              the version\n"

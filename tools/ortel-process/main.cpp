@@ -64,15 +64,20 @@ bool RunsFromItsBuildTree(const fs::path& exe) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-// In the order the README gives: beside an installed tool (its prefix's lib/vst3), the user's
-// and the system's VST3 folders; the build tree's bundle only for a tool run from that tree.
+// In the order the README gives: beside an installed tool (its prefix's lib/vst3, or the release
+// archive's plugins/vst3 for the tool run where it was unpacked), the user's and the system's
+// VST3 folders; the build tree's bundle only for a tool run from that tree.
 std::string FindModule(const Options& o) {
   if (!o.module.empty()) return o.module;
   std::vector<fs::path> candidates;
   const char* name = "OrtelStereoCompressor.vst3";
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) candidates.push_back(exe.parent_path().parent_path() / "lib" / "vst3" / name);
+  if (!ec) {
+    const fs::path prefix = exe.parent_path().parent_path();
+    candidates.push_back(prefix / "lib" / "vst3" / name);
+    candidates.push_back(prefix / "plugins" / "vst3" / name);
+  }
   if (const char* home = std::getenv("HOME")) candidates.push_back(fs::path(home) / ".vst3" / name);
   candidates.push_back(fs::path("/usr/local/lib/vst3") / name);
   candidates.push_back(fs::path("/usr/lib/vst3") / name);
@@ -330,14 +335,7 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
       planarOut(static_cast<std::size_t>(block) * 2);
   T* ip[2] = {planarIn.data(), planarIn.data() + block};
   T* op[2] = {planarOut.data(), planarOut.data() + block};
-  AudioBusBuffers inBus{2, 0, {nullptr}}, outBus{2, 0, {nullptr}};
-  if constexpr (sizeof(T) == 8) {
-    inBus.channelBuffers64 = ip;
-    outBus.channelBuffers64 = op;
-  } else {
-    inBus.channelBuffers32 = ip;
-    outBus.channelBuffers32 = op;
-  }
+  AudioBusBuffers inBus = vst3client::BusOf(ip, 2), outBus = vst3client::BusOf(op, 2);
   Progress progress(totalFrames, !quiet);
   long long done = 0;
   for (;;) {

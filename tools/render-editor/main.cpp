@@ -18,22 +18,6 @@
 
 namespace {
 
-class BytesSource : public ByteSource {
-public:
-  explicit BytesSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const size_t take = std::min(static_cast<size_t>(n > 0 ? n : 0), mBytes.size() - mPos);
-    if (take) std::memcpy(dst, mBytes.data() + mPos, take);
-    mPos += take;
-    if (bytesRead) *bytesRead = static_cast<int32_t>(take);
-    return true;
-  }
-
-private:
-  const std::vector<uint8_t>& mBytes;
-  size_t mPos = 0;
-};
-
 struct CountingSink : ByteSink {
   size_t bytes = 0;
   bool Write(const void*, int32_t n) override {
@@ -77,7 +61,7 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
     if (!plug.SaveState(size)) throw std::runtime_error("the plug-in could not save its state");
     const auto bytes = toolcli::ReadStateFile(statePath, size.bytes);
     toolcli::CheckStateSize(statePath, bytes, size.bytes, size.bytes);
-    BytesSource source(bytes);
+    ByteVectorSource source(bytes);
     if (!plug.LoadState(source))
       throw std::runtime_error("the plug-in refused the state in " + statePath);
   }

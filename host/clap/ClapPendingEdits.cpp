@@ -1,4 +1,4 @@
-#include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapPendingEdits.h"
 
 namespace claphost {
 
@@ -25,10 +25,10 @@ bool PushValue(const clap::output_events& out, clap::id paramId, double value) {
 
 }  // namespace
 
-EditorChanges::EditorChanges(int nParams)
+PendingEdits::PendingEdits(int nParams)
     : mCount(nParams > 0 ? nParams : 0), mSlots(std::make_unique<Slot[]>(mCount)) {}
 
-void EditorChanges::Note(int paramIdx, std::uint32_t what) {
+void PendingEdits::Note(int paramIdx, std::uint32_t what) {
   if (paramIdx < 0 || paramIdx >= mCount) return;
   std::atomic<std::uint32_t>& state = mSlots[paramIdx].state;
   std::uint32_t s = state.load();
@@ -41,21 +41,21 @@ void EditorChanges::Note(int paramIdx, std::uint32_t what) {
   mAny.store(true);
 }
 
-void EditorChanges::Begin(int paramIdx) {
+void PendingEdits::Begin(int paramIdx) {
   Note(paramIdx, kBegan);
 }
-void EditorChanges::Changed(int paramIdx) {
+void PendingEdits::Changed(int paramIdx) {
   Note(paramIdx, kChanged);
 }
-void EditorChanges::End(int paramIdx) {
+void PendingEdits::End(int paramIdx) {
   Note(paramIdx, kEnded);
 }
 
-bool EditorChanges::Pending() const {
+bool PendingEdits::Pending() const {
   return mAny.load();
 }
 
-void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out) {
+void PendingEdits::Report(const IPlugAdapterCore& plug, const clap::output_events& out) {
   if (!mAny.exchange(false) || out.try_push == nullptr) return;
   for (int i = 0; i < mCount; ++i) {
     Slot& slot = mSlots[i];
