@@ -66,9 +66,11 @@ void StopProcessing(const clap::plugin* p) noexcept {
   With(p, [](ClapPlugin& self) { self.StopProcessing(); });
 }
 
-// [audio-thread & active] Nothing to clear that the next block does not overwrite: the
-// envelopes' histories carry on, as they do across a VST3 host's stop and start.
-void Reset(const clap::plugin*) noexcept {}
+// [audio-thread & active] A jump in the host's timeline: the next block starts as a fresh
+// instance's would.
+void Reset(const clap::plugin* p) noexcept {
+  With(p, [](ClapPlugin& self) { self.Reset(); });
+}
 
 // [audio-thread & active & processing] Silence and an error for a null instance, one not
 // active, or anything thrown.

@@ -1,5 +1,6 @@
 #include "host/clap/ClapParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,10 +54,21 @@ bool ParameterValue(const IPlugVST3& plug, clap::id paramId, double& value) {
   return true;
 }
 
+double SteppedValue(double value) {
+  // A cast, as CLAP defines stepped values: 0.999 is still the step below.
+  return std::isnan(value) ? value : std::trunc(value);
+}
+
 bool ValueToText(const IPlugVST3& plug, clap::id paramId, double value, std::string& text) {
   if (std::isnan(value) || ParameterPosition(plug, paramId) < 0) return false;
-  // Through the normalised value the VST3 build formats, so both show the same text.
-  return plug.NormalizedToText(paramId, plug.PlainToNormalized(paramId, value), text);
+  const IParam* p = paramId == kBypassId ? nullptr : plug.GetParam(static_cast<int>(paramId));
+  if (p == nullptr) return plug.NormalizedToText(paramId, SteppedValue(value), text);
+  // The plain value itself: a round trip through the normalised one can move it across a
+  // rounding boundary of the last digit shown.
+  double v = std::clamp(value, p->GetMin(), p->GetMax());
+  if (p->GetKind() == IParam::Kind::Switch) v = SteppedValue(v);
+  text = p->GetDisplayTextFor(v);
+  return true;
 }
 
 bool TextToValue(const IPlugVST3& plug, clap::id paramId, const char* text, double& value) {

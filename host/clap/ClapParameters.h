@@ -22,7 +22,9 @@ std::uint32_t ParameterCount(const IPlugVST3& plug);
 int ParameterPosition(const IPlugVST3& plug, clap::id paramId);
 bool ParameterInfo(const IPlugVST3& plug, std::uint32_t position, clap::param_info& info);
 bool ParameterValue(const IPlugVST3& plug, clap::id paramId, double& value);
-// The VST3 build's text for the same value; NaN has none.
+// A stepped parameter's value as CLAP hosts mean it: truncated to the step below.
+double SteppedValue(double value);
+// The text of a plain value, as the editor shows it; NaN has none.
 bool ValueToText(const IPlugVST3& plug, clap::id paramId, double value, std::string& text);
 // Reads what ValueToText writes (and plain numbers), as a plain value.
 bool TextToValue(const IPlugVST3& plug, clap::id paramId, const char* text, double& value);

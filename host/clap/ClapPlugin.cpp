@@ -139,6 +139,11 @@ void ClapPlugin::StopProcessing() {
   if (mEditorChanges.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
 }
 
+void ClapPlugin::Reset() {
+  // Before activation there is nothing to forget: activation sets the graph up afresh.
+  if (mActive.load()) mPlug->OnClearHistory();
+}
+
 void ClapPlugin::OnMainThread() {
   if (mEditorChanges.Pending()) RequestFlush();
 }
@@ -180,12 +185,12 @@ void ClapPlugin::ApplyEvents(const clap::input_events* in) {
     if (std::isnan(value)) continue;
     const int idx = static_cast<int>(position);
     if (const IParam* p = mPlug->GetParam(idx)) {
-      // A switch takes the whole value the VST3 build would make of it.
       const bool isSwitch = p->GetKind() == IParam::Kind::Switch;
       mPlug->ApplyPlainParameterChange(
-          idx, isSwitch ? p->FromNormalized(p->ToNormalized(value)) : value);
+          idx, isSwitch ? SteppedValue(std::clamp(value, p->GetMin(), p->GetMax())) : value);
     } else {
-      mPlug->SetNormalized(kBypassId, value);  // its plain value is its normalised one
+      // Its plain value is its normalised one, whole: on only from 1.
+      mPlug->SetNormalized(kBypassId, SteppedValue(std::clamp(value, 0.0, 1.0)));
     }
   }
 }
@@ -240,6 +245,17 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
     got += static_cast<std::uint32_t>(n);
   }
   if (got < size) return false;
+  // A switch holds whole steps only, as its events make them.
+  for (int i = 0; i < mPlug->NParams(); ++i) {
+    const IParam* p = mPlug->GetParam(i);
+    if (p == nullptr || p->GetKind() != IParam::Kind::Switch) continue;
+    std::uint8_t* slot = bytes.data() + static_cast<std::size_t>(i) * sizeof(double);
+    double value = 0.0;
+    std::memcpy(&value, slot, sizeof value);
+    if (!std::isfinite(value)) continue;  // left for the framework to judge
+    value = SteppedValue(std::clamp(value, p->GetMin(), p->GetMax()));
+    std::memcpy(slot, &value, sizeof value);
+  }
   MemorySource source(bytes);
   return mPlug->LoadState(source);
 }

@@ -43,6 +43,7 @@ public:
   void Deactivate();
   bool StartProcessing();
   void StopProcessing();
+  void Reset();
   void OnMainThread();
   clap::process_status Process(const clap::process& data);
   static const void* Extension(const char* id);
