@@ -263,22 +263,24 @@ bool GuiSetTransient(const clap::plugin*, const clap::window*) noexcept {
 // [main-thread & floating]
 void GuiSuggestTitle(const clap::plugin*, const char*) noexcept {}
 
-// [main-thread] The embedded window shows and hides with the host's.
+// [main-thread] False without an embedded window.
 bool GuiShow(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.Editor() != nullptr; });
+  return With(p, false,
+              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Show(); });
 }
 
-// [main-thread]
+// [main-thread] Unmapped, and its tick stopped, until shown again.
 bool GuiHide(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.Editor() != nullptr; });
+  return With(p, false,
+              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Hide(); });
 }
 
 // ---- the host's run loop (Linux)
 
 // [main-thread]
-void OnFd(const clap::plugin* p, int fd, std::uint32_t) noexcept {
+void OnFd(const clap::plugin* p, int fd, std::uint32_t flags) noexcept {
   With(p, [&](ClapPlugin& self) {
-    if (self.Editor()) self.Editor()->OnFd(fd);
+    if (self.Editor()) self.Editor()->OnFd(fd, flags);
   });
 }
 

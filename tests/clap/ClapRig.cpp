@@ -150,6 +150,7 @@ OutputEvents::OutputEvents() {
     auto& self = *static_cast<OutputEvents*>(l->ctx);
     if (self.refuse) return false;
     if (h->space_id != clap::kCoreEventSpaceId) return self.mEvents.push_back("other"), true;
+    if (!(h->flags & clap::kEventIsLive)) ++self.notLive;
     if (h->type == clap::kEventParamValue && h->size == sizeof(clap::event_param_value)) {
       const auto& e = *reinterpret_cast<const clap::event_param_value*>(h);
       self.mEvents.push_back("value " + std::to_string(e.param_id));

@@ -76,6 +76,7 @@ public:
   std::vector<std::string> Take(bool foldRepeats = true);
   std::vector<double> values = std::vector<double>(kNumParams, NAN);
   bool refuse = false;  // a host list that is full
+  int notLive = 0;      // parameter events pushed without the live flag
 
 private:
   std::vector<std::string> mEvents;
