@@ -37,39 +37,57 @@ bool Init(const clap::plugin* p) noexcept {
   return With(p, false, [](ClapPlugin& self) { return self.Init(); });
 }
 
-// [main-thread] Instances are made and deleted one at a time, as the plug-in class asks.
+// [main-thread] Instances are made and deleted one at a time, as the plug-in class asks; one
+// left active is deactivated first.
 void Destroy(const clap::plugin* p) noexcept {
   if (p == nullptr || p->plugin_data == nullptr) return;
   Guarded([&] {
+    ClapPlugin& self = ClapPlugin::Of(p);
+    self.BeforeDestroy();
     std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
-    delete &ClapPlugin::Of(p);
+    delete &self;
   });
 }
 
 // [main-thread & !active] False for a rate the graph cannot run at.
 bool Activate(const clap::plugin* p, double rate, std::uint32_t, std::uint32_t maxFrames) noexcept {
-  return With(p, false, [&](ClapPlugin& self) { return self.Activate(rate, maxFrames); });
+  return With(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kActivate);
+    return self.Activate(rate, maxFrames);
+  });
 }
 
 // [main-thread & active]
 void Deactivate(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.Deactivate(); });
+  With(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kDeactivate);
+    self.Deactivate();
+  });
 }
 
 // [audio-thread & active & !processing]
 bool StartProcessing(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.StartProcessing(); });
+  return With(p, false, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kStartProcessing);
+    return self.StartProcessing();
+  });
 }
 
 // [audio-thread & active & processing]
 void StopProcessing(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.StopProcessing(); });
+  With(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kStopProcessing);
+    self.StopProcessing();
+  });
 }
 
 // [audio-thread & active] A jump in the host's timeline: the next block starts as a fresh
 // instance's would.
 void Reset(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.Reset(); });
+  With(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kReset);
+    self.Reset();
+  });
 }
 
 // [audio-thread & active & processing] Silence and an error for a null instance, one not
@@ -80,7 +98,11 @@ clap::process_status Process(const clap::plugin* p, const clap::process* data) n
     WriteSilence(*data);
     return clap::kProcessError;
   }
-  return GuardedProcess(*data, [&] { return ClapPlugin::Of(p).Process(*data); });
+  return GuardedProcess(*data, [&] {
+    ClapPlugin& self = ClapPlugin::Of(p);
+    self.Misuse().ExpectAudioThread(HostMisuse::kProcess);
+    return self.Process(*data);
+  });
 }
 
 // [thread-safe]
@@ -160,13 +182,19 @@ void ParamsFlush(const clap::plugin* p, const clap::input_events* in,
 // [main-thread] False when the stream refuses the bytes.
 bool StateSave(const clap::plugin* p, const clap::ostream* stream) noexcept {
   if (stream == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) { return self.SaveState(*stream); });
+  return With(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kStateSave);
+    return self.SaveState(*stream);
+  });
 }
 
 // [main-thread] False, changing nothing, for a stream that fails or holds less than a state.
 bool StateLoad(const clap::plugin* p, const clap::istream* stream) noexcept {
   if (stream == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) { return self.LoadState(*stream); });
+  return With(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kStateLoad);
+    return self.LoadState(*stream);
+  });
 }
 
 // ---- latency and tail
@@ -198,12 +226,18 @@ bool GuiGetPreferredApi(const clap::plugin*, const char** api, bool* isFloating)
 
 // [main-thread] False for another kind of window, a floating one, or a second editor.
 bool GuiCreate(const clap::plugin* p, const char* api, bool isFloating) noexcept {
-  return With(p, false, [&](ClapPlugin& self) { return self.CreateEditor(api, isFloating); });
+  return With(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kGuiCreate);
+    return self.CreateEditor(api, isFloating);
+  });
 }
 
 // [main-thread]
 void GuiDestroy(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.DestroyEditor(); });
+  With(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kGuiDestroy);
+    self.DestroyEditor();
+  });
 }
 
 // [main-thread] False outside 1 to 4 and without an editor.

@@ -102,6 +102,7 @@ ClapPlugin::~ClapPlugin() {
 }
 
 bool ClapPlugin::Init() {
+  mMisuse.Connect(mHost);
   mPlug->Initialize();
   if (mHost && mHost->get_extension)
     mHostParams =
@@ -141,7 +142,16 @@ void ClapPlugin::StopProcessing() {
 
 void ClapPlugin::Reset() {
   // Before activation there is nothing to forget: activation sets the graph up afresh.
-  if (mActive.load()) mPlug->OnClearHistory();
+  if (mActive.load())
+    mPlug->OnClearHistory();
+  else
+    mMisuse.Report(HostMisuse::kResetWhileInactive);
+}
+
+void ClapPlugin::BeforeDestroy() {
+  if (!mActive.load()) return;
+  mMisuse.Report(HostMisuse::kDestroyWhileActive);
+  Deactivate();
 }
 
 void ClapPlugin::OnMainThread() {
@@ -149,6 +159,8 @@ void ClapPlugin::OnMainThread() {
 }
 
 clap::process_status ClapPlugin::Process(const clap::process& data) {
+  // While active, served all the same.
+  if (!mProcessing.load()) mMisuse.Report(HostMisuse::kProcessWithoutStart);
   if (!mActive.load()) {
     WriteSilence(data);
     return clap::kProcessError;
@@ -196,6 +208,11 @@ void ClapPlugin::ApplyEvents(const clap::input_events* in) {
 }
 
 void ClapPlugin::Flush(const clap::input_events* in, const clap::output_events* out) {
+  if (mProcessing.load()) mMisuse.Report(HostMisuse::kFlushWhileProcessing);
+  if (mActive.load())
+    mMisuse.ExpectAudioThread(HostMisuse::kFlush);
+  else
+    mMisuse.ExpectMainThread(HostMisuse::kFlush);
   {
     IPlugBase::ScopedLock lock(*mPlug);
     ApplyEvents(in);

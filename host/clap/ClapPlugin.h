@@ -8,6 +8,7 @@
 #include "framework/IPlugVST3.h"
 #include "host/clap/ClapEditor.h"
 #include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapHostMisuse.h"
 #include "host/clap/abi/ext.h"
 #include "host/clap/abi/process.h"
 
@@ -64,6 +65,11 @@ public:
   // The state's length: every parameter's value as 8 bytes, then the 4-byte bypass.
   std::uint32_t StateSize() const;
 
+  // What the host does out of turn (reported in debug builds); also before destroy, which
+  // deactivates an instance the host left active.
+  HostMisuse& Misuse() { return mMisuse; }
+  void BeforeDestroy();
+
 private:
   // IHostCallbacks: edits made in the editor, reported through the next process or flush.
   void BeginEdit(int paramIdx) override;
@@ -80,6 +86,7 @@ private:
   const clap::host_params* mHostParams = nullptr;  // from init
   std::unique_ptr<IPlugVST3> mPlug;
   EditorChanges mEditorChanges;
+  HostMisuse mMisuse;
   std::unique_ptr<ClapEditor> mEditor;
   std::vector<double> mLastValues;  // one per parameter in host order, NaN for none
   std::atomic<bool> mActive{false};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClapRig.h"
@@ -364,6 +365,65 @@ TEST(ClapLifecycle, ActivateStartStopDeactivateCyclesKeepWorking) {
   // No audio ports at all, and no frames: nothing to write, no failure.
   EXPECT_EQ(claprig::Process<float>(inst, nullptr, nullptr, 0, 0), clap::kProcessContinue);
   EXPECT_EQ(claprig::Process<float>(inst, nullptr, &out, 0, kBlock), clap::kProcessContinue);
+}
+
+// Debug builds tell the host's log of each kind of misuse once, as host misbehaviour; release
+// builds say nothing. Either way every call is served as safely as ever.
+TEST(ClapLifecycle, MisuseIsLoggedInDebugBuildsOnly) {
+  claprig::Host host;
+  host.offerLog = host.offerThreadCheck = true;
+  Audio<float> in = rig::TestSignal<float>(kBlock), out(kBlock);
+  {
+    Instance inst(host);
+    ASSERT_TRUE(inst.Activate());
+    // Twice each: reported once.
+    for (int k = 0; k < 2; ++k) {
+      host.onAudioThread = true;
+      EXPECT_EQ(claprig::Process(inst, &in, &out, 0, kBlock), clap::kProcessContinue);
+      ASSERT_TRUE(inst.Start());
+      inst.Flush(nullptr);
+      inst.Stop();
+      host.onAudioThread = false;
+      inst.plugin->reset(inst.plugin);  // a main-thread reset
+      EXPECT_EQ(inst.Save().size(), 140u);
+    }
+    host.onAudioThread = true;
+    inst.Deactivate();
+    host.onAudioThread = false;
+    inst.plugin->reset(inst.plugin);
+    ASSERT_TRUE(inst.Activate());
+    inst.active = false;  // destroyed while active
+  }
+  // Nothing to report from a host that keeps the rules.
+  const std::vector<std::string> reported = std::exchange(host.hostMisbehaving, {});
+  {
+    Instance inst(host);
+    ASSERT_TRUE(inst.Activate());
+    host.onAudioThread = true;
+    ASSERT_TRUE(inst.Start());
+    EXPECT_EQ(claprig::Process(inst, &in, &out, 0, kBlock), clap::kProcessContinue);
+    inst.Stop();
+    inst.plugin->reset(inst.plugin);
+    inst.Flush(nullptr);
+    host.onAudioThread = false;
+    inst.Deactivate();
+    EXPECT_EQ(inst.Save().size(), 140u);
+  }
+  EXPECT_TRUE(host.hostMisbehaving.empty());
+  EXPECT_EQ(host.otherLogs, 0);
+#ifdef NDEBUG
+  EXPECT_TRUE(reported.empty());
+#else
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "process without start_processing (served all the same)",
+                          "params.flush while processing (applied all the same; process reports "
+                          "the changes)",
+                          "reset called outside the audio thread",
+                          "deactivate called outside the main thread",
+                          "reset while not active (nothing to clear)",
+                          "destroy while active (deactivated first)",
+                      }));
+#endif
 }
 
 // ---- processing against the VST3 module
