@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace claphost {
@@ -73,9 +74,22 @@ bool ValueToText(const IPlugVST3& plug, clap::id paramId, double value, std::str
 
 bool TextToValue(const IPlugVST3& plug, clap::id paramId, const char* text, double& value) {
   if (text == nullptr || ParameterPosition(plug, paramId) < 0) return false;
-  double normalized = 0.0;
-  if (!plug.TextToNormalized(paramId, text, normalized)) return false;
-  value = plug.NormalizedToPlain(paramId, normalized);
+  const IParam* p = paramId == kBypassId ? nullptr : plug.GetParam(static_cast<int>(paramId));
+  if (p == nullptr) {
+    double normalized = 0.0;
+    if (!plug.TextToNormalized(paramId, text, normalized)) return false;
+    value = plug.NormalizedToPlain(paramId, normalized);
+    return true;
+  }
+  // The number typed, not a round trip through the normalised value; a switch's words too.
+  double v = 0.0;
+  if (!p->MapDisplayText(text, v)) {
+    char* end = nullptr;
+    v = std::strtod(text, &end);
+    if (end == text || std::isnan(v)) return false;
+  }
+  v = std::clamp(v, p->GetMin(), p->GetMax());
+  value = p->GetKind() == IParam::Kind::Switch ? SteppedValue(v) : v;
   return true;
 }
 

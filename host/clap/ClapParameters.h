@@ -26,7 +26,8 @@ bool ParameterValue(const IPlugVST3& plug, clap::id paramId, double& value);
 double SteppedValue(double value);
 // The text of a plain value, as the editor shows it; NaN has none.
 bool ValueToText(const IPlugVST3& plug, clap::id paramId, double value, std::string& text);
-// Reads what ValueToText writes (and plain numbers), as a plain value.
+// Reads what ValueToText writes (and plain numbers), as a plain value: clamped into the range,
+// a stepped one truncated.
 bool TextToValue(const IPlugVST3& plug, clap::id paramId, const char* text, double& value);
 
 }  // namespace claphost

@@ -237,7 +237,7 @@ TEST(ClapParams, SteppedValuesTruncateToTheStepBelow) {
 
 // Texts of the plain value the host gives, as the editor shows it, not of a round trip through
 // the normalised value; a zero after rounding has no sign, in the VST3 build's texts too.
-TEST(ClapParams, TextsShowThePlainValueRounded) {
+TEST(ClapParams, TextsAreThePlainValuesBothWays) {
   claprig::Host host;
   Instance inst(host);
   rig::Instance vst3;
@@ -254,6 +254,22 @@ TEST(ClapParams, TextsShowThePlainValueRounded) {
     EXPECT_EQ(inst.Text(c.id, c.value), c.text);
   }
   EXPECT_EQ(Vst3Text(vst3, ParamSoftnessCh1, -0.04), "0.0");
+
+  // What is typed is the value, as exactly as it reads; a stepped one its step below.
+  const struct {
+    clap::id id;
+    const char* text;
+    double value;
+  } typed[] = {{ParamAttackCh1, "5.95", 5.95},  {ParamReleaseCh2, "15.85", 15.85},
+               {ParamRatioCh1, "13.6", 13.6},   {ParamThresholdCh1, "-100", -40.0},
+               {ParamLinkChannels, "0.7", 0.0}, {ParamLinkChannels, "on", 1.0},
+               {ParamMiddleSide, "1.5", 1.0}};
+  for (const auto& t : typed) {
+    SCOPED_TRACE(t.text);
+    double v = NAN;
+    ASSERT_TRUE(inst.Params().text_to_value(inst.plugin, t.id, t.text, &v));
+    EXPECT_EQ(v, t.value);
+  }
 }
 
 // ---- state
