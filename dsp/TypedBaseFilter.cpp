@@ -292,6 +292,27 @@ void TypedBaseFilter<DataType_>::reserve_buffers(int64_t max_size) {
 }
 
 template <typename DataType_>
+void TypedBaseFilter<DataType_>::reset_history() {
+  // Forgetting the previous blocks' lengths keeps the next block from moving their last
+  // samples in front of it; the histories already there become zeros, as in a fresh buffer.
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    DataType* array = output_arrays[static_cast<std::size_t>(j)];
+    if (array != nullptr) {
+      std::fill(array - output_history, array, DataType());
+    }
+  }
+  last_output_size = 0;
+  for (int32_t j = 0; j < input_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    if (input_storage[port]) {
+      DataType* owned = input_storage[port].get() + input_history;
+      std::fill(owned - input_history, owned, DataType());
+    }
+  }
+  last_input_size = 0;
+}
+
+template <typename DataType_>
 void TypedBaseFilter<DataType_>::fill_output_history(DataType value) {
   for (int32_t j = 0; j < output_port_count; ++j) {
     const auto port = static_cast<std::size_t>(j);

@@ -29,6 +29,7 @@ protected:
   void reserve_outputs(int64_t size) override;
   void reinitialize() override;
   void reserve_buffers(int64_t max_size) override;
+  void reset_history() override;
   // Sets every output port's history (the samples before the next block) to `value`.
   // Allocates only for a port that has no buffer yet.
   void fill_output_history(DataType value);

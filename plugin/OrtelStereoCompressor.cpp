@@ -215,6 +215,16 @@ void OrtelStereoCompressor::OnReset() {
   gain_smoother_ch2.set_attack_factor(TimeToFactor(GetParamValue(ParamReleaseCh2), r));
 }
 
+void OrtelStereoCompressor::OnClearHistory() {
+  ScopedLock lock(*this);
+  for (const NamedFilter& f : Filters()) f.filter->clear_history();
+  // As OnReset leaves them after a rate change.
+  gain_smoother_ch1.set_previous_output(1.0);
+  gain_smoother_ch2.set_previous_output(1.0);
+  PublishGainReductionDb(0, 0.0);
+  PublishGainReductionDb(1, 0.0);
+}
+
 template <class Sample>
 void OrtelStereoCompressor::RunGraph(double** inputs, Sample** outputs, int nFrames) {
   const int64_t n = nFrames;

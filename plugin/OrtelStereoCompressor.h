@@ -47,6 +47,7 @@ public:
   ~OrtelStereoCompressor() override;
 
   void OnReset() override;
+  void OnClearHistory() override;
   void OnParameterChange(int paramIdx) override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   bool ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames) override;

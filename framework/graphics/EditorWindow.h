@@ -17,6 +17,7 @@ class IGraphics;
 //   w->SetScale(scale);               // the host's content scale, before or while open
 //   w->SetInputScope(scope);          // optional: wraps the window's input handling
 //   w->Open(parent);                  // X11: the parent's window id; Windows: its HWND
+//   w->Hide(); w->Show();             // while the host hides its window
 //   ConnectionFd() >= 0: call ProcessEvents() whenever that descriptor is readable
 //   !TicksItself(): call Tick() every IGraphics::kTickIntervalMs (Windows' window has a timer)
 //   HostKey(...)                      // keys the host hands over itself
@@ -38,6 +39,10 @@ public:
   virtual bool Open(void* parent) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // While the host hides its window: ours is unmapped (and, where it has one, its timer stops);
+  // Show maps it again and redraws. Open windows start shown.
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
   // The window itself, null while closed: X11 its window id (as a pointer-sized integer),
   // Windows its HWND.
   virtual void* NativeWindow() const = 0;

@@ -256,6 +256,20 @@ void Win32EditorWindow::Close() {
   // The scope stays: a host may close the view from inside a call the scope is running.
 }
 
+void Win32EditorWindow::Show() {
+  Impl& d = *mImpl;
+  if (!d.window) return;
+  ShowWindow(d.window, SW_SHOWNA);
+  SetTimer(d.window, kTimerId, IGraphics::kTickIntervalMs, nullptr);
+}
+
+void Win32EditorWindow::Hide() {
+  Impl& d = *mImpl;
+  if (!d.window) return;
+  KillTimer(d.window, kTimerId);
+  ShowWindow(d.window, SW_HIDE);
+}
+
 bool Win32EditorWindow::IsOpen() const {
   return mImpl->window != nullptr;
 }

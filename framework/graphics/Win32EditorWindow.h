@@ -20,6 +20,8 @@ public:
   bool Open(void* parent) override;
   void Close() override;
   bool IsOpen() const override;
+  void Show() override;
+  void Hide() override;
   void* NativeWindow() const override;  // the HWND, null while closed
 
   int ConnectionFd() const override { return -1; }  // messages come through the host's loop

@@ -383,6 +383,22 @@ void X11EditorWindow::Close() {
   d.takesKeys = false;
 }
 
+void X11EditorWindow::Show() {
+  Impl& d = *mImpl;
+  if (!d.display || d.windowGone) return;
+  X11ErrorTrap trap(d.display);
+  XMapWindow(d.display, d.window);  // its Expose events bring the picture back
+  XFlush(d.display);
+}
+
+void X11EditorWindow::Hide() {
+  Impl& d = *mImpl;
+  if (!d.display || d.windowGone) return;
+  X11ErrorTrap trap(d.display);
+  XUnmapWindow(d.display, d.window);
+  XFlush(d.display);
+}
+
 bool X11EditorWindow::IsOpen() const {
   return mImpl->display != nullptr;
 }

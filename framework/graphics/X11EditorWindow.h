@@ -23,6 +23,8 @@ public:
   bool Open(void* parent) override;
   void Close() override;
   bool IsOpen() const override;
+  void Show() override;
+  void Hide() override;
   void* NativeWindow() const override;
   unsigned long WindowId() const;  // 0 while closed
 

@@ -17,8 +17,7 @@ namespace claphost {
 
 namespace {
 
-// Runs `body` on the instance inside the boundary: the method's answer, or `failed` for a null
-// instance or anything thrown.
+// The method's answer, or `failed` for a null instance or anything thrown.
 template <class Result, class Body>
 Result GuardedCall(const clap::plugin* p, Result failed, Body&& body) noexcept {
   if (p == nullptr || p->plugin_data == nullptr) return failed;
@@ -38,38 +37,58 @@ bool Init(const clap::plugin* p) noexcept {
   return GuardedCall(p, false, [](ClapPlugin& self) { return self.Init(); });
 }
 
-// [main-thread] Instances are made and deleted one at a time, as the plug-in class asks.
+// [main-thread] Instances are made and deleted one at a time, as the plug-in class asks; one
+// left active is deactivated first.
 void Destroy(const clap::plugin* p) noexcept {
   if (p == nullptr || p->plugin_data == nullptr) return;
   Guarded([&] {
+    ClapPlugin& self = ClapPlugin::Of(p);
+    self.BeforeDestroy();
     std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
-    delete &ClapPlugin::Of(p);
+    delete &self;
   });
 }
 
 // [main-thread & !active] False for a rate the graph cannot run at.
 bool Activate(const clap::plugin* p, double rate, std::uint32_t, std::uint32_t maxFrames) noexcept {
-  return GuardedCall(p, false, [&](ClapPlugin& self) { return self.Activate(rate, maxFrames); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kActivate);
+    return self.Activate(rate, maxFrames);
+  });
 }
 
 // [main-thread & active]
 void Deactivate(const clap::plugin* p) noexcept {
-  GuardedCall(p, [](ClapPlugin& self) { self.Deactivate(); });
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kDeactivate);
+    self.Deactivate();
+  });
 }
 
 // [audio-thread & active & !processing]
 bool StartProcessing(const clap::plugin* p) noexcept {
-  return GuardedCall(p, false, [](ClapPlugin& self) { return self.StartProcessing(); });
+  return GuardedCall(p, false, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kStartProcessing);
+    return self.StartProcessing();
+  });
 }
 
 // [audio-thread & active & processing]
 void StopProcessing(const clap::plugin* p) noexcept {
-  GuardedCall(p, [](ClapPlugin& self) { self.StopProcessing(); });
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kStopProcessing);
+    self.StopProcessing();
+  });
 }
 
-// [audio-thread & active] Nothing to clear that the next block does not overwrite: the
-// envelopes' histories carry on, as they do across a VST3 host's stop and start.
-void Reset(const clap::plugin*) noexcept {}
+// [audio-thread & active] A jump in the host's timeline: the next block starts as a fresh
+// instance's would.
+void Reset(const clap::plugin* p) noexcept {
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kReset);
+    self.Reset();
+  });
+}
 
 // [audio-thread & active & processing] Silence and an error for a null instance, one not
 // active, or anything thrown.
@@ -79,7 +98,11 @@ clap::process_status Process(const clap::plugin* p, const clap::process* data) n
     WriteSilence(*data);
     return clap::kProcessError;
   }
-  return GuardedProcess(*data, [&] { return ClapPlugin::Of(p).Process(*data); });
+  return GuardedProcess(*data, [&] {
+    ClapPlugin& self = ClapPlugin::Of(p);
+    self.Misuse().ExpectAudioThread(HostMisuse::kProcess);
+    return self.Process(*data);
+  });
 }
 
 // [thread-safe]
@@ -104,7 +127,7 @@ bool AudioPortGet(const clap::plugin* p, std::uint32_t index, bool isInput,
                   clap::audio_port_info* info) noexcept {
   if (info == nullptr) return false;
   return GuardedCall(p, false,
-                     [&](ClapPlugin& self) { return self.AudioPortInfo(index, isInput, *info); });
+              [&](ClapPlugin& self) { return self.AudioPortInfo(index, isInput, *info); });
 }
 
 // ---- params
@@ -117,15 +140,13 @@ std::uint32_t ParamsCount(const clap::plugin* p) noexcept {
 // [main-thread] False for a position that names no parameter.
 bool ParamsGetInfo(const clap::plugin* p, std::uint32_t index, clap::param_info* info) noexcept {
   if (info == nullptr) return false;
-  return GuardedCall(p, false,
-                     [&](ClapPlugin& self) { return ParameterInfo(self.Plug(), index, *info); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) { return ParameterInfo(self.Plug(), index, *info); });
 }
 
 // [main-thread] False for an unknown id.
 bool ParamsGetValue(const clap::plugin* p, clap::id id, double* value) noexcept {
   if (value == nullptr) return false;
-  return GuardedCall(p, false,
-                     [&](ClapPlugin& self) { return ParameterValue(self.Plug(), id, *value); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) { return ParameterValue(self.Plug(), id, *value); });
 }
 
 // [main-thread] False for an unknown id, NaN, or no room for a single character.
@@ -147,7 +168,7 @@ bool ParamsTextToValue(const clap::plugin* p, clap::id id, const char* text,
                        double* value) noexcept {
   if (value == nullptr) return false;
   return GuardedCall(p, false,
-                     [&](ClapPlugin& self) { return TextToValue(self.Plug(), id, text, *value); });
+              [&](ClapPlugin& self) { return TextToValue(self.Plug(), id, text, *value); });
 }
 
 // [active ? audio-thread : main-thread], never while processing.
@@ -161,13 +182,19 @@ void ParamsFlush(const clap::plugin* p, const clap::input_events* in,
 // [main-thread] False when the stream refuses the bytes.
 bool StateSave(const clap::plugin* p, const clap::ostream* stream) noexcept {
   if (stream == nullptr) return false;
-  return GuardedCall(p, false, [&](ClapPlugin& self) { return self.SaveState(*stream); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kStateSave);
+    return self.SaveState(*stream);
+  });
 }
 
 // [main-thread] False, changing nothing, for a stream that fails or holds less than a state.
 bool StateLoad(const clap::plugin* p, const clap::istream* stream) noexcept {
   if (stream == nullptr) return false;
-  return GuardedCall(p, false, [&](ClapPlugin& self) { return self.LoadState(*stream); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kStateLoad);
+    return self.LoadState(*stream);
+  });
 }
 
 // ---- latency and tail
@@ -199,13 +226,18 @@ bool GuiGetPreferredApi(const clap::plugin*, const char** api, bool* isFloating)
 
 // [main-thread] False for another kind of window, a floating one, or a second editor.
 bool GuiCreate(const clap::plugin* p, const char* api, bool isFloating) noexcept {
-  return GuardedCall(p, false,
-                     [&](ClapPlugin& self) { return self.CreateEditor(api, isFloating); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kGuiCreate);
+    return self.CreateEditor(api, isFloating);
+  });
 }
 
 // [main-thread]
 void GuiDestroy(const clap::plugin* p) noexcept {
-  GuardedCall(p, [](ClapPlugin& self) { self.DestroyEditor(); });
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kGuiDestroy);
+    self.DestroyEditor();
+  });
 }
 
 // [main-thread] False outside 1 to 4 and without an editor.
@@ -265,22 +297,24 @@ bool GuiSetTransient(const clap::plugin*, const clap::window*) noexcept {
 // [main-thread & floating]
 void GuiSuggestTitle(const clap::plugin*, const char*) noexcept {}
 
-// [main-thread] The embedded window shows and hides with the host's.
+// [main-thread] False without an embedded window.
 bool GuiShow(const clap::plugin* p) noexcept {
-  return GuardedCall(p, false, [](ClapPlugin& self) { return self.Editor() != nullptr; });
+  return GuardedCall(p, false,
+              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Show(); });
 }
 
-// [main-thread]
+// [main-thread] Unmapped, and its tick stopped, until shown again.
 bool GuiHide(const clap::plugin* p) noexcept {
-  return GuardedCall(p, false, [](ClapPlugin& self) { return self.Editor() != nullptr; });
+  return GuardedCall(p, false,
+              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Hide(); });
 }
 
 // ---- the host's run loop (Linux)
 
 // [main-thread]
-void OnFd(const clap::plugin* p, int fd, std::uint32_t) noexcept {
+void OnFd(const clap::plugin* p, int fd, std::uint32_t flags) noexcept {
   GuardedCall(p, [&](ClapPlugin& self) {
-    if (self.Editor()) self.Editor()->OnFd(fd);
+    if (self.Editor()) self.Editor()->OnFd(fd, flags);
   });
 }
 

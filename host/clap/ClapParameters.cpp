@@ -1,6 +1,8 @@
 #include "host/clap/ClapParameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/clap/ClapNames.h"
@@ -55,19 +57,42 @@ bool ParameterValue(const IPlugAdapterCore& plug, clap::id paramId, double& valu
   return true;
 }
 
+double SteppedValue(double value) {
+  // A cast, as CLAP defines stepped values: 0.999 is still the step below.
+  return std::isnan(value) ? value : std::trunc(value);
+}
+
 bool ValueToText(const IPlugAdapterCore& plug, clap::id paramId, double value, std::string& text) {
   if (std::isnan(value) || ParameterPosition(plug, paramId) < 0) return false;
-  // Through the normalised value the VST3 build formats, so both show the same text.
-  const std::uint32_t id = CoreId(paramId);
-  return plug.NormalizedToText(id, plug.PlainToNormalized(id, value), text);
+  const IParam* p = paramId == kBypassId ? nullptr : plug.GetParam(static_cast<int>(paramId));
+  if (p == nullptr) return plug.NormalizedToText(CoreId(paramId), SteppedValue(value), text);
+  // The plain value itself: a round trip through the normalised one can move it across a
+  // rounding boundary of the last digit shown.
+  double v = std::clamp(value, p->GetMin(), p->GetMax());
+  if (p->GetKind() == IParam::Kind::Switch) v = SteppedValue(v);
+  text = p->GetDisplayTextFor(v);
+  return true;
 }
 
 bool TextToValue(const IPlugAdapterCore& plug, clap::id paramId, const char* text, double& value) {
   if (text == nullptr || ParameterPosition(plug, paramId) < 0) return false;
-  double normalized = 0.0;
-  const std::uint32_t id = CoreId(paramId);
-  if (!plug.TextToNormalized(id, text, normalized)) return false;
-  value = plug.NormalizedToPlain(id, normalized);
+  const IParam* p = paramId == kBypassId ? nullptr : plug.GetParam(static_cast<int>(paramId));
+  if (p == nullptr) {
+    double normalized = 0.0;
+    const std::uint32_t id = CoreId(paramId);
+    if (!plug.TextToNormalized(id, text, normalized)) return false;
+    value = plug.NormalizedToPlain(id, normalized);
+    return true;
+  }
+  // The number typed, not a round trip through the normalised value; a switch's words too.
+  double v = 0.0;
+  if (!p->MapDisplayText(text, v)) {
+    char* end = nullptr;
+    v = std::strtod(text, &end);
+    if (end == text || std::isnan(v)) return false;
+  }
+  v = std::clamp(v, p->GetMin(), p->GetMax());
+  value = p->GetKind() == IParam::Kind::Switch ? SteppedValue(v) : v;
   return true;
 }
 

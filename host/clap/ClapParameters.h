@@ -22,9 +22,12 @@ std::uint32_t ParameterCount(const IPlugAdapterCore& plug);
 int ParameterPosition(const IPlugAdapterCore& plug, clap::id paramId);
 bool ParameterInfo(const IPlugAdapterCore& plug, std::uint32_t position, clap::param_info& info);
 bool ParameterValue(const IPlugAdapterCore& plug, clap::id paramId, double& value);
-// The VST3 build's text for the same value; NaN has none.
+// A stepped parameter's value as CLAP hosts mean it: truncated to the step below.
+double SteppedValue(double value);
+// The text of a plain value, as the editor shows it; NaN has none.
 bool ValueToText(const IPlugAdapterCore& plug, clap::id paramId, double value, std::string& text);
-// Reads what ValueToText writes (and plain numbers), as a plain value.
+// Reads what ValueToText writes (and plain numbers), as a plain value: clamped into the range,
+// a stepped one truncated.
 bool TextToValue(const IPlugAdapterCore& plug, clap::id paramId, const char* text, double& value);
 
 }  // namespace claphost

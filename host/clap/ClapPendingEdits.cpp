@@ -4,16 +4,18 @@ namespace claphost {
 
 namespace {
 
+// Everything reported here is a person's edit in the editor, happening now: live, so that
+// hosts record it as such (touch automation) rather than treat it as played back.
 bool PushGesture(const clap::output_events& out, std::uint16_t type, clap::id paramId) {
   clap::event_param_gesture e{};
-  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, type, 0};
+  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, type, clap::kEventIsLive};
   e.param_id = paramId;
   return out.try_push(&out, &e.header);
 }
 
 bool PushValue(const clap::output_events& out, clap::id paramId, double value) {
   clap::event_param_value e{};
-  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, clap::kEventParamValue, 0};
+  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, clap::kEventParamValue, clap::kEventIsLive};
   e.param_id = paramId;
   e.note_id = -1;
   e.port_index = -1;

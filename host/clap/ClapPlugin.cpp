@@ -81,6 +81,7 @@ ClapPlugin::~ClapPlugin() {
 }
 
 bool ClapPlugin::Init() {
+  mMisuse.Connect(mHost);
   mPlug->Initialize();
   if (mHost && mHost->get_extension)
     mHostParams =
@@ -120,11 +121,27 @@ void ClapPlugin::StopProcessing() {
   if (mPendingEdits.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
 }
 
+void ClapPlugin::Reset() {
+  // Before activation there is nothing to forget: activation sets the graph up afresh.
+  if (mActive.load())
+    mPlug->OnClearHistory();
+  else
+    mMisuse.Report(HostMisuse::kResetWhileInactive);
+}
+
+void ClapPlugin::BeforeDestroy() {
+  if (!mActive.load()) return;
+  mMisuse.Report(HostMisuse::kDestroyWhileActive);
+  Deactivate();
+}
+
 void ClapPlugin::OnMainThread() {
   if (mPendingEdits.Pending()) RequestFlush();
 }
 
 clap::process_status ClapPlugin::Process(const clap::process& data) {
+  // While active, served all the same.
+  if (!mProcessing.load()) mMisuse.Report(HostMisuse::kProcessWithoutStart);
   if (!mActive.load()) {
     WriteSilence(data);
     return clap::kProcessError;
@@ -161,18 +178,22 @@ void ClapPlugin::ApplyEvents(const clap::input_events* in) {
     if (std::isnan(value)) continue;
     const int idx = static_cast<int>(position);
     if (const IParam* p = mPlug->GetParam(idx)) {
-      // A switch takes the whole value the VST3 build would make of it.
       const bool isSwitch = p->GetKind() == IParam::Kind::Switch;
       mPlug->ApplyPlainParameterChange(
-          idx, isSwitch ? p->FromNormalized(p->ToNormalized(value)) : value);
+          idx, isSwitch ? SteppedValue(std::clamp(value, p->GetMin(), p->GetMax())) : value);
     } else {
-      mPlug->SetNormalized(IPlugAdapterCore::kBypassId,
-                           value);  // its plain value is its normalised one
+      // Its plain value is its normalised one, whole: on only from 1.
+      mPlug->SetNormalized(IPlugAdapterCore::kBypassId, SteppedValue(std::clamp(value, 0.0, 1.0)));
     }
   }
 }
 
 void ClapPlugin::Flush(const clap::input_events* in, const clap::output_events* out) {
+  if (mProcessing.load()) mMisuse.Report(HostMisuse::kFlushWhileProcessing);
+  if (mActive.load())
+    mMisuse.ExpectAudioThread(HostMisuse::kFlush);
+  else
+    mMisuse.ExpectMainThread(HostMisuse::kFlush);
   {
     IPlugBase::ScopedLock lock(*mPlug);
     ApplyEvents(in);
@@ -222,6 +243,17 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
     got += static_cast<std::uint32_t>(n);
   }
   if (got < size) return false;
+  // A switch holds whole steps only, as its events make them.
+  for (int i = 0; i < mPlug->NParams(); ++i) {
+    const IParam* p = mPlug->GetParam(i);
+    if (p == nullptr || p->GetKind() != IParam::Kind::Switch) continue;
+    std::uint8_t* slot = bytes.data() + static_cast<std::size_t>(i) * sizeof(double);
+    double value = 0.0;
+    std::memcpy(&value, slot, sizeof value);
+    if (!std::isfinite(value)) continue;  // left for the framework to judge
+    value = SteppedValue(std::clamp(value, p->GetMin(), p->GetMax()));
+    std::memcpy(slot, &value, sizeof value);
+  }
   ByteVectorSource source(bytes);
   return mPlug->LoadState(source);
 }

@@ -8,13 +8,14 @@
 #include "framework/IPlugAdapterCore.h"
 #include "host/clap/ClapEditor.h"
 #include "host/clap/ClapPendingEdits.h"
+#include "host/clap/ClapHostMisuse.h"
 #include "host/clap/abi/ext.h"
 #include "host/clap/abi/process.h"
 
 // One plug-in instance as a CLAP host sees it: the clap::plugin object and its extensions over
-// the framework's adapter core, as the VST3 object sits on it. The functions the host calls are
-// noexcept trampolines (ClapEntryPoints.cpp), each running its method through the shared
-// boundary and naming the thread the host calls it on; no behaviour of the plug-in lives here.
+// the framework's IPlugAdapterCore, as the VST3 object sits on it. The functions the host calls are
+// noexcept trampolines (ClapPlugin.cpp), each running its method through the shared boundary
+// and naming the thread the host calls it on; no behaviour of the plug-in lives here.
 namespace claphost {
 
 // The plug-in's id, what hosts store sessions under: it never changes.
@@ -43,6 +44,7 @@ public:
   void Deactivate();
   bool StartProcessing();
   void StopProcessing();
+  void Reset();
   void OnMainThread();
   clap::process_status Process(const clap::process& data);
   static const void* Extension(const char* id);
@@ -63,6 +65,11 @@ public:
   // The state's length: every parameter's value as 8 bytes, then the 4-byte bypass.
   std::uint32_t StateSize() const;
 
+  // What the host does out of turn (reported in debug builds); also before destroy, which
+  // deactivates an instance the host left active.
+  HostMisuse& Misuse() { return mMisuse; }
+  void BeforeDestroy();
+
 private:
   // IHostCallbacks: edits made in the editor, reported through the next process or flush.
   void BeginEdit(int paramIdx) override;
@@ -79,6 +86,7 @@ private:
   const clap::host_params* mHostParams = nullptr;  // from init
   std::unique_ptr<IPlugAdapterCore> mPlug;
   PendingEdits mPendingEdits;
+  HostMisuse mMisuse;
   std::unique_ptr<ClapEditor> mEditor;
   std::vector<double> mLastValues;  // one per parameter in host order, NaN for none
   std::atomic<bool> mActive{false};

@@ -204,6 +204,8 @@ void Lv2Plugin::Process(int32_t offset, int32_t n, bool bypass) {
   block.changes = &change;
   block.numChanges = 1;
   mPlug->ProcessHostBlock(block);
+  // An empty block measures nothing: the figure still published is an earlier run's.
+  if (n == 0) return;
   for (int c = 0; c < 2; ++c)
     mReductionDb[c] = std::max(mReductionDb[c], mPlug->GetGainReductionDb(c));
 }

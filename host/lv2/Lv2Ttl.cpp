@@ -40,15 +40,19 @@ std::string Quoted(const std::string& text) {
 }
 
 // Times and levels in the units vocabulary's own terms, as the editor writes them; the rest
-// unitless with their display precision.
+// unitless, shown as the value itself. No printf format truncates as the editor does for whole
+// steps (a ratio of 13.6 reads "13" there, "%.0f" would say "14"), nor drops the sign of a zero
+// it rounds to ("%.1f" of -0.04). Seven significant digits show a 32-bit port value as it was
+// typed (-2.3, 0.55); a whole-step port takes eight, the fewest that never round a value up to
+// the whole number above it.
 std::string UnitFor(const IParam& p, const ParameterDefinition& def) {
   const std::string unit = def.editorUnit ? def.editorUnit : "";
   if (unit == "ms") return "units:ms";
   if (unit == "dB") return "units:db";
   std::ostringstream custom;
   custom << "[\n        a units:Unit ;\n        rdfs:label " << Quoted(p.GetName())
-         << " ;\n        units:symbol \"\" ;\n        units:render \"%." << p.GetPrecision()
-         << "f\"\n      ]";
+         << " ;\n        units:symbol \"\" ;\n        units:render \"%."
+         << (p.GetPrecision() == 0 ? 8 : 7) << "g\"\n      ]";
   return custom.str();
 }
 

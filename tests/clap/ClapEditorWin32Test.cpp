@@ -119,6 +119,13 @@ TEST_F(ClapEditorInWin32, EmbedsAndReportsAClickAndADragWithGestures) {
   EXPECT_GT(out.values[ParamAttackCh1], 10.0);
   EXPECT_EQ(inst->Value(ParamAttackCh1), out.values[ParamAttackCh1]);
 
+  // Hidden with the host's window, shown again with it.
+  ASSERT_TRUE(gui.hide(inst->plugin));
+  EXPECT_FALSE(IsWindowVisible(editor));
+  ASSERT_TRUE(gui.show(inst->plugin));
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_TRUE(clapHost.timers.empty());
+
   // A new scale resizes the child window.
   ASSERT_TRUE(gui.set_scale(inst->plugin, 2.0));
   EXPECT_TRUE(HasClientSize(editor, 2 * kWidth, 2 * kHeight));

@@ -30,6 +30,7 @@ TEST_F(PendingEditsTest, AGestureBetweenTwoReportsGoesOutWhole) {
   changes.End(ParamAttackCh1);
   EXPECT_TRUE(changes.Pending());
   EXPECT_EQ(Report(), (Events{"begin 4", "value 4", "end 4"}));
+  EXPECT_EQ(out.notLive, 0);  // a person's edits, as they happen
   EXPECT_EQ(out.values[ParamAttackCh1], 20.0);
   EXPECT_FALSE(changes.Pending());
   EXPECT_TRUE(Report().empty());

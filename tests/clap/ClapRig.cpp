@@ -96,6 +96,14 @@ Host::Host() {
     Of(h).fds.push_back(fd);
     return true;
   };
+  mLog.log = [](const clap::host* h, clap::log_severity severity, const char* message) {
+    if (severity == clap::kLogHostMisbehaving)
+      Of(h).hostMisbehaving.emplace_back(message ? message : "(null)");
+    else
+      ++Of(h).otherLogs;
+  };
+  mThreadCheck.is_main_thread = [](const clap::host* h) { return !Of(h).onAudioThread; };
+  mThreadCheck.is_audio_thread = [](const clap::host* h) { return Of(h).onAudioThread; };
   mFds.modify_fd = [](const clap::host*, int, std::uint32_t) { return true; };
   mFds.unregister_fd = [](const clap::host* h, int fd) {
     auto& f = Of(h).fds;
@@ -112,6 +120,9 @@ const void* Host::Extension(const clap::host* h, const char* id) {
   if (std::strcmp(id, clap::kExtGui) == 0) return &self.mGui;
   if (std::strcmp(id, clap::kExtTimerSupport) == 0 && self.offerTimers) return &self.mTimers;
   if (std::strcmp(id, clap::kExtPosixFdSupport) == 0 && self.offerFds) return &self.mFds;
+  if (std::strcmp(id, clap::kExtLog) == 0 && self.offerLog) return &self.mLog;
+  if (std::strcmp(id, clap::kExtThreadCheck) == 0 && self.offerThreadCheck)
+    return &self.mThreadCheck;
   return nullptr;
 }
 
@@ -150,6 +161,7 @@ OutputEvents::OutputEvents() {
     auto& self = *static_cast<OutputEvents*>(l->ctx);
     if (self.refuse) return false;
     if (h->space_id != clap::kCoreEventSpaceId) return self.mEvents.push_back("other"), true;
+    if (!(h->flags & clap::kEventIsLive)) ++self.notLive;
     if (h->type == clap::kEventParamValue && h->size == sizeof(clap::event_param_value)) {
       const auto& e = *reinterpret_cast<const clap::event_param_value*>(h);
       self.mEvents.push_back("value " + std::to_string(e.param_id));

@@ -33,6 +33,13 @@ public:
 
   bool offerTimers = true;
   bool offerFds = true;
+  // clap.log, and clap.thread-check answering from `onAudioThread` which thread a call is on
+  // (this host makes every call on the test's thread).
+  bool offerLog = false;
+  bool offerThreadCheck = false;
+  bool onAudioThread = false;
+  std::vector<std::string> hostMisbehaving;  // what the plug-in logged as such
+  int otherLogs = 0;
   int flushRequests = 0;
   int callbackRequests = 0;
   std::vector<std::uint32_t> resizeRequests;  // width, height, ...
@@ -51,6 +58,8 @@ private:
   clap::host_gui mGui{};
   clap::host_timer_support mTimers{};
   clap::host_posix_fd_support mFds{};
+  clap::host_log mLog{};
+  clap::host_thread_check mThreadCheck{};
   clap::id mNextTimer = 7;
 };
 
@@ -76,6 +85,7 @@ public:
   std::vector<std::string> Take(bool foldRepeats = true);
   std::vector<double> values = std::vector<double>(kNumParams, NAN);
   bool refuse = false;  // a host list that is full
+  int notLive = 0;      // parameter events pushed without the live flag
 
 private:
   std::vector<std::string> mEvents;

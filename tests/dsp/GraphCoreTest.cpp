@@ -472,6 +472,28 @@ TEST(Buffers, InputsNeedingMoreHistoryThanTheSourceKeepGetACarriedCopy) {
   EXPECT_EQ(consumer.output_arrays[0][1], 10.0);
 }
 
+// Clearing the history zeroes what the next block sees before it, in owned input copies and in
+// outputs alike, without touching the buffers; blocks after it carry histories again.
+TEST(Buffers, ClearingTheHistoryZeroesItInPlace) {
+  Probe source(0, 1);
+  Probe consumer(1, 1, 2, 2);
+  consumer.set_input_port(0, &source, 0);
+  set_rates(source, 48000, 48000);
+  set_rates(consumer, 48000, 48000);
+  consumer.process(3);
+  consumer.process(4);
+  const double* in_buffer = consumer.input_storage[0].get();
+  const double* out_buffer = consumer.output_storage[0].get();
+  consumer.clear_history();
+  consumer.process(2);
+  consumer.process(4);
+  EXPECT_EQ(consumer.input_storage[0].get(), in_buffer);
+  EXPECT_EQ(consumer.output_storage[0].get(), out_buffer);
+  const std::vector<Signal> histories{{0, 0}, {2, 3}, {0, 0}, {8, 9}};
+  EXPECT_EQ(consumer.seen_input_history, histories);
+  EXPECT_EQ(consumer.seen_output_history, histories);
+}
+
 // One source keeps enough history and one too little: the first input still reads in place
 // while the second gets its carried copy, in whichever order the ports come.
 TEST(Buffers, InputsOfOneFilterAliasOrCopyEachByItsOwnSource) {
