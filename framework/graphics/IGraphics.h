@@ -94,6 +94,9 @@ public:
   // A key as a VST3 host passes it on: a character and the interface's virtual key code.
   bool OnHostKey(char32_t character, int virtualKey);
   void OnFocusLost();
+  // The window closes before the release: the gesture ends where the drag left the value, so
+  // that the host does not keep the parameter touched.
+  void EndDrag();
   // Index of the topmost control that is not greyed and contains the point; -1 for none.
   int ControlAt(int x, int y) const;
 

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -94,6 +95,13 @@ public:
           timers[i].timer->onTimer();
         }
     }
+  }
+
+  // Runs until `done` holds, or a generous deadline passes (false then).
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!done() && Clock::now() < end) RunFor(10);
+    return done();
   }
 
   struct Handler {
@@ -195,11 +203,15 @@ public:
     return menu;
   }
   vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
-    return Add("begin " + std::to_string(id));
+    const vst3::tresult r = Add("begin " + std::to_string(id));
+    if (onEdit) onEdit("begin");
+    return r;
   }
   vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
     last[id] = v;
-    return Add("perform " + std::to_string(id));
+    const vst3::tresult r = Add("perform " + std::to_string(id));
+    if (onEdit) onEdit("perform");
+    return r;
   }
   vst3::tresult endEdit(vst3::ParamID id) noexcept override {
     return Add("end " + std::to_string(id));
@@ -215,6 +227,7 @@ public:
     return out;
   }
   std::vector<std::string> events;
+  std::function<void(const std::string&)> onEdit;  // the host's answer, inside the call
   std::map<vst3::ParamID, double> last;
   bool offersMenu = false;
   Menu* menu = nullptr;
@@ -638,6 +651,83 @@ TEST_F(EditorInX11, AttachingToAnInvalidParentFailsWithoutAnErrorReachingTheHost
 // A host that destroys its window before removed(), as hosts do when a session closes: the run
 // loop keeps calling the view meanwhile, removed() releases everything, and the host's error
 // handler hears nothing of the requests on the vanished windows.
+// The number of windows inside the host's.
+unsigned ChildWindows(Display* d, Window w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  if (children) XFree(children);
+  return n;
+}
+
+// The host removes the view mid-drag, the button still down: the gesture ends with it, and a
+// view attached again takes the next drag as a gesture of its own.
+TEST_F(EditorInX11, RemovingTheViewMidDragEndsTheGesture) {
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  Frame frame(loop);
+  vst3::IPlugView* view = AttachedView(inst, frame);
+  ASSERT_NE(view, nullptr);
+  FakeAttackKnobDragUp(d);
+  ASSERT_TRUE(loop.RunUntil([&] { return handler.events.size() >= 2; }));
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  const std::vector<std::pair<int, double>> shown = {
+      {ParamAttackCh1, inst.controller().getParamNormalized(ParamAttackCh1)}};
+  ASSERT_TRUE(loop.RunUntil([&] {
+    return pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(shown),
+                                  Rect{0, 0, 645, 200}) == 0;
+  }));
+  FakeAttackKnobDrag(d);
+  ASSERT_TRUE(
+      loop.RunUntil([&] { return !handler.events.empty() && handler.events.back() == "end 4"; }));
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+}
+
+// A host that removes the view, and lets it go, from inside the beginEdit or performEdit the
+// editor's drag made: the window goes once its event handling has returned, the gesture ends,
+// and the run loop has its registrations back.
+TEST_F(EditorInX11, SurvivesARemoveInsideAnEditCall) {
+  for (const char* during : {"begin", "perform"}) {
+    SCOPED_TRACE(during);
+    rig::Instance inst;
+    Handler handler;
+    ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+    Frame frame(loop);
+    vst3::IPlugView* view = AttachedView(inst, frame);
+    ASSERT_NE(view, nullptr);
+    handler.onEdit = [&](const std::string& call) {
+      if (call != during || !view) return;
+      EXPECT_EQ(view->removed(), vst3::kResultOk);
+      view->release();
+      view = nullptr;
+    };
+    FakeAttackKnobDragUp(d);
+    EXPECT_TRUE(loop.RunUntil([&] { return view == nullptr; }));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(50);
+    const std::vector<std::string> gestures = handler.Gestures();
+    ASSERT_FALSE(gestures.empty());
+    EXPECT_EQ(gestures.front(), "begin 4");
+    EXPECT_EQ(gestures.back(), "end 4");
+    EXPECT_TRUE(loop.handlers.empty());
+    EXPECT_TRUE(loop.timers.empty());
+    XSync(d, False);
+    EXPECT_EQ(ChildWindows(d, host), 0u);
+    handler.onEdit = nullptr;
+    inst.controller().setComponentHandler(nullptr);
+  }
+}
+
 TEST_F(EditorInX11, AParentDestroyedBeforeRemovedIsClosedQuietly) {
   gHostErrors = 0;
   const XErrorHandler before = XSetErrorHandler(CountHostError);
