@@ -51,7 +51,8 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool useShm = false;
-  bool directPixels = false;  // the image's pixel layout is the canvas's
+  bool directPixels = false;    // the image's pixel layout is the canvas's, but for alpha
+  unsigned long alphaBits = 0;  // a 32-bit visual's bits no colour uses (alpha): all set
   bool mapped = false;
   bool windowGone = false;  // destroyed with the host's window: nothing to ask of it any more
   int handling = 0;         // depth of the event handling under way
@@ -145,16 +146,23 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
     const Canvas& canvas = graphics.GetCanvas();
     for (int y = r.top; y < r.bottom; ++y) {
       const uint32_t* src = canvas.Row(y);
-      if (directPixels) {
-        std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line +
-                        static_cast<size_t>(r.left) * 4,
-                    src + r.left, static_cast<size_t>(r.Width()) * 4);
+      char* row = image->data + static_cast<size_t>(y) * image->bytes_per_line +
+                  static_cast<size_t>(r.left) * 4;
+      if (directPixels && alphaBits == 0) {
+        std::memcpy(row, src + r.left, static_cast<size_t>(r.Width()) * 4);
+      } else if (directPixels) {
+        // A compositing manager reads the top byte as alpha: the editor is opaque.
+        const auto alpha = static_cast<uint32_t>(alphaBits);
+        for (int x = r.left; x < r.right; ++x) {
+          const uint32_t p = src[x] | alpha;
+          std::memcpy(row + static_cast<size_t>(x - r.left) * 4, &p, 4);
+        }
       } else {
         for (int x = r.left; x < r.right; ++x) {
           const uint32_t p = src[x];
           const unsigned long pixel = Scale(Canvas::Red(p), visual->red_mask) |
                                       Scale(Canvas::Green(p), visual->green_mask) |
-                                      Scale(Canvas::Blue(p), visual->blue_mask);
+                                      Scale(Canvas::Blue(p), visual->blue_mask) | alphaBits;
           XPutPixel(image, x, y, pixel);
         }
       }
@@ -217,6 +225,9 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
     directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) &&
                    visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
                    visual->blue_mask == 0xFF;
+    alphaBits = depth == 32
+                    ? 0xFFFFFFFFul & ~(visual->red_mask | visual->green_mask | visual->blue_mask)
+                    : 0;
 
     XSetWindowAttributes wa{};
     wa.event_mask = kEventMask;

@@ -917,6 +917,54 @@ TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
 
 // The redraw policy: a drag is shown as soon as its events are handled, without waiting for the
 // host's timer, and drawn once for all the events handled together.
+// Hosts on a compositing desktop give their plug-in frames a 32-bit visual whose top byte is
+// alpha: the editor must be opaque there, every pixel's alpha 0xFF, its colours unchanged.
+TEST_F(HostWindowInX11, IsOpaqueInAParentWithAnAlphaChannel) {
+  XVisualInfo argb{};
+  ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb))
+      << "the X server offers no 32-bit visual";
+  XSetWindowAttributes wa{};
+  wa.colormap = XCreateColormap(d, DefaultRootWindow(d), argb.visual, AllocNone);
+  wa.border_pixel = 0;
+  wa.background_pixel = 0;
+  const Window frame = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 645, 200, 0, 32, InputOutput,
+                                     argb.visual, CWColormap | CWBorderPixel | CWBackPixel, &wa);
+  XMapWindow(d, frame);
+  XSync(d, False);
+
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  X11EditorWindow window(*GetEditor(plug));
+  ASSERT_TRUE(window.Open(reinterpret_cast<void*>(frame)));
+  const Canvas expected = Offscreen();
+  Canvas shown(645, 200);
+  uint32_t alphaAnd = 0, alphaOr = 0;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end) {
+    window.Tick();
+    XSync(d, False);
+    XImage* img = XGetImage(d, window.WindowId(), 0, 0, 645, 200, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    alphaAnd = 0xFF;
+    alphaOr = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 645; ++x) {
+        const auto p = static_cast<uint32_t>(XGetPixel(img, x, y));
+        shown.Row(y)[x] = p & 0xFFFFFF;
+        alphaAnd &= p >> 24;
+        alphaOr |= p >> 24;
+      }
+    XDestroyImage(img);
+    if (pixels::CountDifferent(shown, expected, Rect{0, 0, 645, 200}) == 0) break;
+  }
+  EXPECT_EQ(pixels::CountDifferent(shown, expected, Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(alphaAnd, 0xFFu);  // every pixel opaque
+  EXPECT_EQ(alphaOr, 0xFFu);
+  window.Close();
+  XDestroyWindow(d, frame);
+  XFreeColormap(d, wa.colormap);
+}
+
 TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   CountedEditor e;
   RenderCounter* counter = e.counter;
