@@ -373,6 +373,13 @@ bool IPlugAdapterCore::LoadState(ByteSource& source) {
     // part would be spliced from old and new bytes, so it is kept whole as well.
     const int32_t whole = got - got % static_cast<int32_t>(sizeof(double));
     if (whole > 0) std::memcpy(chunk.Data(), read.data(), static_cast<size_t>(whole));
+    // A value that is not a number or infinite cannot be clamped into meaning: applying the
+    // rest would leave a mix of this state and the one before, so the state is refused whole.
+    for (int32_t pos = 0; pos < whole; pos += static_cast<int32_t>(sizeof(double))) {
+      double v = 0.0;
+      chunk.GetDouble(v, pos);
+      if (!std::isfinite(v)) return false;
+    }
     UnserializeParams(chunk, 0);
     ByteChunk bypass;
     bypass.PutBytes(bytes, kStateBypassBytes);

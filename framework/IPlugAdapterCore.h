@@ -115,8 +115,9 @@ public:
   double PlainToNormalized(uint32_t id, double plain) const;
 
   // Any thread, takes the instance lock. The state is the SerializeParams block, then an int32
-  // bypass. A restore reads the whole stream first: a read that fails changes nothing and answers
-  // false; a short stream sets only the whole values it delivers.
+  // bypass. A restore reads the whole stream first: a read that fails, or a value that is not
+  // finite, changes nothing and answers false; a short stream sets only the whole values it
+  // delivers.
   bool SaveState(ByteSink& sink);
   bool LoadState(ByteSource& source);
 

@@ -97,6 +97,7 @@ void EditorInput::Opened() {
 
 void EditorInput::Closing() {
   mGraphics.OnFocusLost();
+  mGraphics.EndDrag();
   if (mHoldsKeyboard) mPlatform.Keyboard(false);
   if (mCapturing) mPlatform.Capture(false);
   Opened();

@@ -73,8 +73,8 @@ public:
   // The timer: advances what moves by itself, draws and shows what changed, and gives back the
   // keyboard once the value entry has closed without input (say, greyed by automation).
   void Tick();
-  // The window opens or closes: nothing of an earlier gesture is remembered; on closing the
-  // value entry closes and the mouse and the keyboard are given back.
+  // The window opens or closes: nothing of an earlier gesture is remembered; on closing a drag
+  // ends its gesture, the value entry closes and the mouse and the keyboard are given back.
   void Opened();
   void Closing();
 

@@ -25,7 +25,10 @@ class IGraphics;
 //
 // The window is the surface's size (IGraphics::Width/Height, device pixels) and never resizes
 // itself otherwise: after SetScale the adapter tells the host the new size. A parent that is
-// invalid makes Open fail; one the host destroys before Close is no error.
+// invalid makes Open fail; one the host destroys before Close is no error. Closing ends the
+// gesture of a drag under way. A host may close or destroy the window from inside a callback
+// its own event handling made (a begin or perform edit): the gesture ends then, the window is
+// released once that handling has returned, and it cannot be opened again before.
 class EditorWindow {
 public:
   // Runs one piece of input handling, so that an adapter can mark its view as the one handling

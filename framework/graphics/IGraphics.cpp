@@ -164,6 +164,8 @@ void IGraphics::OnMouseDown(int x, int y, const MouseMods& mods) {
   mLastX = x;
   mLastY = y;
   BeginGesture(param);
+  // A host that closes the editor in answer to the begin has ended the gesture already.
+  if (mCaptured != c) return;
   c->HandlePress(x, y, mods);
 }
 
@@ -190,6 +192,14 @@ void IGraphics::OnMouseUp(int x, int y, const MouseMods& mods) {
   EndGesture(param);
 }
 
+void IGraphics::EndDrag() {
+  if (!mCaptured) return;
+  const int param = mCapturedParam;
+  mCaptured = nullptr;
+  mCapturedParam = -1;
+  EndGesture(param);
+}
+
 void IGraphics::OnMouseDoubleClick(int x, int y, const MouseMods& mods) {
   x = ToEditor(x);
   y = ToEditor(y);
@@ -206,6 +216,7 @@ void IGraphics::OnMouseDoubleClick(int x, int y, const MouseMods& mods) {
   mLastX = x;
   mLastY = y;
   BeginGesture(mCapturedParam);
+  if (mCaptured != c) return;  // closed in answer to the begin, as above
   c->HandleDoubleClick(x, y, mods);
 }
 

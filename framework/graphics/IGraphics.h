@@ -96,6 +96,9 @@ public:
   // taken as Other.
   bool OnHostKey(Key key, char32_t character);
   void OnFocusLost();
+  // The window closes before the release: the gesture ends where the drag left the value, so
+  // that the host does not keep the parameter touched.
+  void EndDrag();
   // Index of the topmost control that is not greyed and contains the point; -1 for none.
   int ControlAt(int x, int y) const;
 

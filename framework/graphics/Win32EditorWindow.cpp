@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "framework/graphics/EditorInput.h"
@@ -38,7 +39,7 @@ HINSTANCE OwnInstance() {
 
 }  // namespace
 
-struct Win32EditorWindow::Impl final : EditorInput::Platform {
+struct Win32EditorWindow::Impl final : EditorInput::Platform, std::enable_shared_from_this<Impl> {
   IGraphics& graphics;
   EditorInput input;
   HWND window = nullptr;
@@ -91,6 +92,8 @@ struct Win32EditorWindow::Impl final : EditorInput::Platform {
     }
     auto* d = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!d) return DefWindowProcW(hwnd, msg, wp, lp);
+    // Kept to the message's end: the host may close and destroy the window while it is handled.
+    const std::shared_ptr<Impl> keep = d->weak_from_this().lock();
     LRESULT result = 0;
     bool handled = false;
     // No exception may leave a window procedure: the host's message loop is not ours.
@@ -218,7 +221,7 @@ struct Win32EditorWindow::Impl final : EditorInput::Platform {
 };
 
 Win32EditorWindow::Win32EditorWindow(IGraphics& graphics)
-    : mImpl(std::make_unique<Impl>(graphics)) {}
+    : mImpl(std::make_shared<Impl>(graphics)) {}
 
 Win32EditorWindow::~Win32EditorWindow() {
   Close();
@@ -295,7 +298,8 @@ void Win32EditorWindow::SetScale(double scale) {
 }
 
 bool Win32EditorWindow::HostKey(EditorKey key, char32_t character) {
-  Impl& d = *mImpl;
+  const std::shared_ptr<Impl> keep = mImpl;  // as in Proc
+  Impl& d = *keep;
   if (!d.window) return d.graphics.OnHostKey(key, character);
   return d.input.HostKey(key, character);
 }

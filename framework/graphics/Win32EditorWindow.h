@@ -39,5 +39,7 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> mImpl;
+  // Shared with the message being handled: a host may destroy the window from inside a
+  // callback that handling made, and the handling must not return into freed memory.
+  std::shared_ptr<Impl> mImpl;
 };

@@ -11,7 +11,9 @@ class IGraphics;
 // connection's descriptor is readable and Tick 25 times a second, both on the host's UI thread.
 // The host's window may be invalid or vanish at any time: every call keeps the X errors of its
 // own requests from the host's error handler (X11ErrorTrap), Open then fails and Close still
-// releases everything.
+// releases everything. Close (or the destructor) called from inside the window's own event
+// handling, by a host answering a callback, ends the gestures at once and releases the window
+// once that handling has returned.
 class X11EditorWindow final : public EditorWindow {
 public:
   explicit X11EditorWindow(IGraphics& graphics);
@@ -42,5 +44,7 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> mImpl;
+  // Shared with the event handling under way: a host may close or destroy the window from
+  // inside a callback that handling made, and the handling must not return into freed memory.
+  std::shared_ptr<Impl> mImpl;
 };

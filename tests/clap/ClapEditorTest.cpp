@@ -334,4 +334,79 @@ TEST_F(ClapEditorInX11, FollowsTheHostsScaleAndNeedsItsTimer) {
   EXPECT_TRUE(clapHost.fds.empty());
 }
 
+// The host closes the editor mid-drag, the button still down: the gesture ends with the
+// window, and a window opened again takes the next drag as a gesture of its own.
+TEST_F(ClapEditorInX11, ClosingMidDragEndsTheGesture) {
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(Embed());
+  ASSERT_EQ(DifferenceAfterDrawing(Offscreen()), 0);
+  const std::string at = std::to_string(ParamAttackCh1);
+  FakeAttackKnobDragUp(d);
+  ASSERT_EQ(EventsWhen([](const auto& e) { return e.size() >= 2; }),
+            (std::vector<std::string>{"begin " + at, "value " + at}));
+  inst->Gui().destroy(inst->plugin);
+  created = false;
+  inst->Flush(nullptr, &out);
+  EXPECT_EQ(out.Take(), std::vector<std::string>{"end " + at});
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(Embed());
+  const IParam& attack = Param(ParamAttackCh1);
+  ASSERT_EQ(DifferenceAfterDrawing(
+                Offscreen({{ParamAttackCh1, attack.ToNormalized(inst->Value(ParamAttackCh1))}})),
+            0);
+  FakeAttackKnobDrag(d);
+  EXPECT_EQ(EventsWhen([&](const auto& e) { return !e.empty() && e.back() == "end " + at; }),
+            (std::vector<std::string>{"begin " + at, "value " + at, "end " + at}));
+}
+
+// A host that destroys the editor synchronously inside request_flush, asked for by the press's
+// begin or by the drag's first value: the window goes once its event handling has returned, the
+// gesture is ended, and the host has its timer and descriptor back.
+TEST_F(ClapEditorInX11, SurvivesADestroyInsideTheFlushRequestOfAnEdit) {
+  const std::string at = std::to_string(ParamAttackCh1);
+  const IParam& attack = Param(ParamAttackCh1);
+  for (const int destroyAt : {1, 2}) {
+    SCOPED_TRACE(destroyAt);
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(Embed());
+    ASSERT_EQ(DifferenceAfterDrawing(
+                  Offscreen({{ParamAttackCh1, attack.ToNormalized(inst->Value(ParamAttackCh1))}})),
+              0);
+    int requests = 0;
+    clapHost.onFlushRequest = [&] {
+      if (++requests != destroyAt) return;
+      inst->Gui().destroy(inst->plugin);
+      created = false;
+    };
+    FakeAttackKnobDragUp(d);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (created && std::chrono::steady_clock::now() < end) {
+      XSync(d, False);
+      Turn();
+      pollfd p{ConnectionNumber(d), POLLIN, 10};
+      poll(&p, 1, 10);
+    }
+    clapHost.onFlushRequest = nullptr;
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    ASSERT_FALSE(created);
+    inst->Flush(nullptr, &out);
+    const std::vector<std::string> events = out.Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "begin " + at);
+    EXPECT_EQ(events.back(), "end " + at);
+    EXPECT_TRUE(clapHost.timers.empty());
+    EXPECT_TRUE(clapHost.fds.empty());
+    XSync(d, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &children, &count));
+    EXPECT_EQ(count, 0u);
+    if (children) XFree(children);
+  }
+}
+
 }  // namespace

@@ -346,6 +346,26 @@ TEST(ClapState, AStreamThatFailsOrEndsEarlyChangesNothing) {
   EXPECT_FALSE(inst.State().save(inst.plugin, &full.stream));
 }
 
+TEST(ClapState, AValueThatIsNotFiniteRefusesTheWholeState) {
+  claprig::Host host;
+  Instance inst(host);
+  ASSERT_TRUE(inst.Load(SomeState()));
+  const std::vector<std::uint8_t> before = inst.Save();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    int slot;  // -1: every slot
+    double value;
+  } cases[] = {{ParamThresholdCh1, nan}, {ParamDryWet, inf}, {0, -inf}, {-1, nan}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> state = modref::StateFor(2);
+    for (int i = 0; i < ParamCount; ++i)
+      if (c.slot < 0 || i == c.slot) rig::SetStateValue(state, i, c.value);
+    EXPECT_FALSE(inst.Load(state)) << c.slot << " " << c.value;
+    EXPECT_EQ(inst.Save(), before) << c.slot << " " << c.value;
+  }
+}
+
 // ---- lifecycle
 
 TEST(ClapLifecycle, ActivateStartStopDeactivateCyclesKeepWorking) {

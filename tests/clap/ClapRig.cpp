@@ -70,7 +70,10 @@ Host::Host() {
   mHost.request_callback = [](const clap::host* h) { ++Of(h).callbackRequests; };
   mParams.rescan = [](const clap::host*, std::uint32_t) {};
   mParams.clear = [](const clap::host*, clap::id, std::uint32_t) {};
-  mParams.request_flush = [](const clap::host* h) { ++Of(h).flushRequests; };
+  mParams.request_flush = [](const clap::host* h) {
+    ++Of(h).flushRequests;
+    if (Of(h).onFlushRequest) Of(h).onFlushRequest();
+  };
   mGui.resize_hints_changed = [](const clap::host*) {};
   mGui.request_resize = [](const clap::host* h, std::uint32_t w, std::uint32_t hgt) {
     Of(h).resizeRequests.insert(Of(h).resizeRequests.end(), {w, hgt});

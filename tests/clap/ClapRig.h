@@ -5,6 +5,7 @@
 // audio, parameter events and streams of its own.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
   std::vector<std::string> hostMisbehaving;  // what the plug-in logged as such
   int otherLogs = 0;
   int flushRequests = 0;
+  std::function<void()> onFlushRequest;  // run inside request_flush, as a host's answer
   int callbackRequests = 0;
   std::vector<std::uint32_t> resizeRequests;  // width, height, ...
   struct Timer {

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -95,6 +96,13 @@ public:
           timers[i].timer->onTimer();
         }
     }
+  }
+
+  // Runs until `done` holds, or a generous deadline passes (false then).
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!done() && Clock::now() < end) RunFor(10);
+    return done();
   }
 
   struct Handler {
@@ -610,6 +618,83 @@ TEST_F(EditorInX11, AttachingToAnInvalidParentFailsWithoutAnErrorReachingTheHost
 // A host that destroys its window before removed(), as hosts do when a session closes: the run
 // loop keeps calling the view meanwhile, removed() releases everything, and the host's error
 // handler hears nothing of the requests on the vanished windows.
+// The number of windows inside the host's.
+unsigned ChildWindows(Display* d, Window w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  if (children) XFree(children);
+  return n;
+}
+
+// The host removes the view mid-drag, the button still down: the gesture ends with it, and a
+// view attached again takes the next drag as a gesture of its own.
+TEST_F(EditorInX11, RemovingTheViewMidDragEndsTheGesture) {
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  Frame frame(loop);
+  vst3::IPlugView* view = AttachedView(inst, frame);
+  ASSERT_NE(view, nullptr);
+  FakeAttackKnobDragUp(d);
+  ASSERT_TRUE(loop.RunUntil([&] { return handler.events.size() >= 2; }));
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  const std::vector<std::pair<int, double>> shown = {
+      {ParamAttackCh1, inst.controller().getParamNormalized(ParamAttackCh1)}};
+  ASSERT_TRUE(loop.RunUntil([&] {
+    return pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(shown),
+                                  Rect{0, 0, 645, 200}) == 0;
+  }));
+  FakeAttackKnobDrag(d);
+  ASSERT_TRUE(
+      loop.RunUntil([&] { return !handler.events.empty() && handler.events.back() == "end 4"; }));
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+}
+
+// A host that removes the view, and lets it go, from inside the beginEdit or performEdit the
+// editor's drag made: the window goes once its event handling has returned, the gesture ends,
+// and the run loop has its registrations back.
+TEST_F(EditorInX11, SurvivesARemoveInsideAnEditCall) {
+  for (const char* during : {"begin", "perform"}) {
+    SCOPED_TRACE(during);
+    rig::Instance inst;
+    Handler handler;
+    ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+    Frame frame(loop);
+    vst3::IPlugView* view = AttachedView(inst, frame);
+    ASSERT_NE(view, nullptr);
+    handler.onEdit = [&](const std::string& call) {
+      if (call != during || !view) return;
+      EXPECT_EQ(view->removed(), vst3::kResultOk);
+      view->release();
+      view = nullptr;
+    };
+    FakeAttackKnobDragUp(d);
+    EXPECT_TRUE(loop.RunUntil([&] { return view == nullptr; }));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(50);
+    const std::vector<std::string> gestures = handler.Gestures();
+    ASSERT_FALSE(gestures.empty());
+    EXPECT_EQ(gestures.front(), "begin 4");
+    EXPECT_EQ(gestures.back(), "end 4");
+    EXPECT_TRUE(loop.handlers.empty());
+    EXPECT_TRUE(loop.timers.empty());
+    XSync(d, False);
+    EXPECT_EQ(ChildWindows(d, host), 0u);
+    handler.onEdit = nullptr;
+    inst.controller().setComponentHandler(nullptr);
+  }
+}
+
 TEST_F(EditorInX11, AParentDestroyedBeforeRemovedIsClosedQuietly) {
   gHostErrors = 0;
   const XErrorHandler before = XSetErrorHandler(CountHostError);
@@ -799,6 +884,54 @@ TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
 
 // The redraw policy: a drag is shown as soon as its events are handled, without waiting for the
 // host's timer, and drawn once for all the events handled together.
+// Hosts on a compositing desktop give their plug-in frames a 32-bit visual whose top byte is
+// alpha: the editor must be opaque there, every pixel's alpha 0xFF, its colours unchanged.
+TEST_F(HostWindowInX11, IsOpaqueInAParentWithAnAlphaChannel) {
+  XVisualInfo argb{};
+  ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb))
+      << "the X server offers no 32-bit visual";
+  XSetWindowAttributes wa{};
+  wa.colormap = XCreateColormap(d, DefaultRootWindow(d), argb.visual, AllocNone);
+  wa.border_pixel = 0;
+  wa.background_pixel = 0;
+  const Window frame = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 645, 200, 0, 32, InputOutput,
+                                     argb.visual, CWColormap | CWBorderPixel | CWBackPixel, &wa);
+  XMapWindow(d, frame);
+  XSync(d, False);
+
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  X11EditorWindow window(*GetEditor(plug));
+  ASSERT_TRUE(window.Open(reinterpret_cast<void*>(frame)));
+  const Canvas expected = Offscreen();
+  Canvas shown(645, 200);
+  uint32_t alphaAnd = 0, alphaOr = 0;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end) {
+    window.Tick();
+    XSync(d, False);
+    XImage* img = XGetImage(d, window.WindowId(), 0, 0, 645, 200, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    alphaAnd = 0xFF;
+    alphaOr = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 645; ++x) {
+        const auto p = static_cast<uint32_t>(XGetPixel(img, x, y));
+        shown.Row(y)[x] = p & 0xFFFFFF;
+        alphaAnd &= p >> 24;
+        alphaOr |= p >> 24;
+      }
+    XDestroyImage(img);
+    if (pixels::CountDifferent(shown, expected, Rect{0, 0, 645, 200}) == 0) break;
+  }
+  EXPECT_EQ(pixels::CountDifferent(shown, expected, Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(alphaAnd, 0xFFu);  // every pixel opaque
+  EXPECT_EQ(alphaOr, 0xFFu);
+  window.Close();
+  XDestroyWindow(d, frame);
+  XFreeColormap(d, wa.colormap);
+}
+
 TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   CountedEditor e;
   RenderCounter* counter = e.counter;

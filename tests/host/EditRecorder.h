@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -15,11 +16,15 @@ public:
     return QueryOwn(iid, obj);
   }
   vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
-    return Add("begin " + std::to_string(id));
+    const vst3::tresult r = Add("begin " + std::to_string(id));
+    if (onEdit) onEdit("begin");
+    return r;
   }
   vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
     last[id] = v;
-    return Add("perform " + std::to_string(id));
+    const vst3::tresult r = Add("perform " + std::to_string(id));
+    if (onEdit) onEdit("perform");
+    return r;
   }
   vst3::tresult endEdit(vst3::ParamID id) noexcept override {
     return Add("end " + std::to_string(id));
@@ -37,6 +42,7 @@ public:
 
   std::vector<std::string> events;
   std::map<vst3::ParamID, double> last;
+  std::function<void(const std::string&)> onEdit;  // the host's answer, inside the call
 
 private:
   vst3::tresult Add(std::string e) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -256,6 +257,27 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
     EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.args;
   }
   EXPECT_EQ(Bytes(stereo), before);
+}
+
+// A state of the right size with a value that is not finite is refused before anything is
+// written, and the message says which value it is.
+TEST_F(OrtelProcess, AStateWithAValueThatIsNotFiniteIsRefusedNamingTheSlot) {
+  const struct {
+    int slot;
+    double value;
+    const char* says;
+  } cases[] = {{6, std::nan(""), "slot 6 (Threshold ch1) holds NaN"},
+               {16, HUGE_VAL, "slot 16 (Dry/Wet) holds +infinity"},
+               {0, -HUGE_VAL, "slot 0 (Middle/Side processing) holds -infinity"}};
+  for (const auto& c : cases) {
+    std::string bytes(140, '\0');
+    std::memcpy(&bytes[static_cast<size_t>(c.slot) * 8], &c.value, sizeof c.value);
+    std::ofstream(dir / "bad.state", std::ios::binary) << bytes;
+    const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --state-in " + P("bad.state"));
+    EXPECT_EQ(r.code, 2) << c.says << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.says;
+  }
 }
 
 TEST_F(OrtelProcess, ListsTheSeventeenParameters) {

@@ -169,16 +169,19 @@ TEST_F(HostState, AnyNonZeroBypassIntegerRestoresBypassed) {
   EXPECT_FALSE(plug.IsBypassed());
 }
 
-TEST_F(HostState, NaNInAStateKeepsTheCurrentValue) {
+TEST_F(HostState, NaNOrInfinityInAStateRefusesItWhole) {
   SetParam(plug, ParamRatioCh1, 12.0);
-  std::vector<double> values = kDefaults;
-  values[ParamRatioCh1] = kNaN;
-  values[ParamDryWet] = -std::numeric_limits<double>::infinity();
-  MemorySource source(StateBytes(values, 0));
-  ASSERT_TRUE(plug.LoadState(source));
-  EXPECT_EQ(plug.GetParamValue(ParamRatioCh1), 12.0);
-  EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 12.0);
-  EXPECT_EQ(plug.GetParamValue(ParamDryWet), 0.0);
+  SetParam(plug, ParamThresholdCh1, -20.0);
+  const std::vector<double> before = Values();
+  for (const double bad : {kNaN, -std::numeric_limits<double>::infinity()}) {
+    std::vector<double> values = kDefaults;
+    values[ParamDryWet] = bad;
+    MemorySource source(StateBytes(values, 1));
+    EXPECT_FALSE(plug.LoadState(source)) << bad;
+    EXPECT_EQ(Values(), before) << bad;
+    EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 12.0) << bad;
+    EXPECT_FALSE(plug.IsBypassed()) << bad;
+  }
 
   // The same from the host's automation: the output stays a number.
   ParamChange changes[] = {{ParamThresholdCh1, kNaN}, {ParamDryWet, kNaN}};
@@ -186,8 +189,7 @@ TEST_F(HostState, NaNInAStateKeepsTheCurrentValue) {
   flush.changes = changes;
   flush.numChanges = 2;
   ASSERT_TRUE(plug.ProcessHostBlock(flush));
-  EXPECT_EQ(plug.GetParamValue(ParamThresholdCh1), 0.0);
-  EXPECT_EQ(plug.GetParamValue(ParamDryWet), 0.0);
+  EXPECT_EQ(Values(), before);
 }
 
 class HostBlocks : public HostState {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,8 +137,18 @@ TEST_F(ToolConventions, RenderEditorReadsOnlyWholeStates) {
     EXPECT_NE(r.err.find("; a saved state has 140"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.png")) << size;
   }
+  // A state of the right size, but with a value that is not a number.
+  std::string nan(140, '\0');
+  const double value = std::nan("");
+  std::memcpy(&nan[8 * 7], &value, sizeof value);
+  std::ofstream(dir / "s.state", std::ios::binary) << nan;
+  Result r = Run(RENDER_EDITOR, "--state s.state out.png");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("s.state: slot 7 (Ratio ch1) holds NaN"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+
   std::ofstream(dir / "s.state", std::ios::binary) << std::string(140, '\0');
-  const Result r = Run(RENDER_EDITOR, "--state s.state out.png");
+  r = Run(RENDER_EDITOR, "--state s.state out.png");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "out.png"));
 }

@@ -450,6 +450,16 @@ void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_
              const ProcessSetup& setup) {
   if (stateIn) toolcli::CheckStateSize(o.stateIn, *stateIn, StateSize(p), kStateReadLimit);
   const auto params = Describe(p);
+  if (stateIn) {
+    // The state starts with the parameters' values in the order of their ids.
+    std::vector<std::string> slots;
+    for (const auto& d : params) {
+      if (d.id >= stateIn->size() / sizeof(double)) continue;
+      if (slots.size() <= d.id) slots.resize(d.id + 1);
+      slots[d.id] = d.name;
+    }
+    toolcli::CheckStateValues(o.stateIn, *stateIn, slots);
+  }
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
   std::optional<ParamID> bypassId;

@@ -61,6 +61,9 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
     if (!plug.SaveState(size)) throw std::runtime_error("the plug-in could not save its state");
     const auto bytes = toolcli::ReadStateFile(statePath, size.bytes);
     toolcli::CheckStateSize(statePath, bytes, size.bytes, size.bytes);
+    std::vector<std::string> slots;
+    for (int i = 0; i < plug.NParams(); ++i) slots.emplace_back(plug.GetParam(i)->GetName());
+    toolcli::CheckStateValues(statePath, bytes, slots);
     ByteVectorSource source(bytes);
     if (!plug.LoadState(source))
       throw std::runtime_error("the plug-in refused the state in " + statePath);
