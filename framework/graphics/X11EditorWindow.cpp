@@ -40,6 +40,7 @@ MouseMods ModsOf(unsigned int state, bool left, bool right) {
 
 struct X11EditorWindow::Impl final : EditorInput::Platform {
   IGraphics& graphics;
+  IGraphics::ScopedView view;  // the surface's pixels, while the window is open
   EditorInput input;
   InputScope scope;
   Display* display = nullptr;
@@ -354,6 +355,7 @@ bool X11EditorWindow::Open(void* parent) {
     Close();
     return false;
   }
+  d.view = IGraphics::ScopedView(d.graphics);
   d.input.Opened();
   d.graphics.DrawAll();
   return true;
@@ -381,6 +383,7 @@ void X11EditorWindow::Close() {
   d.windowGone = false;
   d.haveFocus = false;
   d.takesKeys = false;
+  d.view.Close();
 }
 
 bool X11EditorWindow::IsOpen() const {
