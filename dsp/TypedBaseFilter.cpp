@@ -89,7 +89,7 @@ TypedBaseFilter<DataType_>::~TypedBaseFilter() = default;
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reset_input_buffers() {
   const auto count = static_cast<std::size_t>(input_port_count);
-  std::vector<boost::shared_array<DataType>> released(count);
+  InputTable<boost::shared_array<DataType>> released(count);
   released.swap(input_storage);
   input_arrays.assign(count, nullptr);
   input_capacities.assign(count, 0);
@@ -99,7 +99,7 @@ void TypedBaseFilter<DataType_>::reset_input_buffers() {
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reset_output_buffers() {
   const auto count = static_cast<std::size_t>(output_port_count);
-  std::vector<boost::shared_array<DataType>> released(count);
+  OutputTable<boost::shared_array<DataType>> released(count);
   released.swap(output_storage);
   output_arrays.assign(count, nullptr);
   output_capacities.assign(count, 0);
@@ -251,8 +251,8 @@ void TypedBaseFilter<DataType_>::update_output_room() {
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reinitialize() {
   // The old buffers are dropped only after the fresh tables are in place.
-  std::vector<boost::shared_array<DataType>> released_inputs;
-  std::vector<boost::shared_array<DataType>> released_outputs;
+  InputTable<boost::shared_array<DataType>> released_inputs;
+  OutputTable<boost::shared_array<DataType>> released_outputs;
   released_inputs.swap(input_storage);
   released_outputs.swap(output_storage);
   reset_input_buffers();

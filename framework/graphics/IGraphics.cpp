@@ -9,15 +9,28 @@
 #include <cmath>
 
 IGraphics::IGraphics(IPlugBase& plug, int width, int height)
-    : mPlug(plug), mWidth(width), mHeight(height), mCanvas(width, height) {}
+    : mPlug(plug), mWidth(width), mHeight(height) {}
 
 void IGraphics::SetScale(double scale) {
   if (!(scale >= 1.0)) scale = 1.0;  // NaN too
   scale = std::min(scale, kMaxScale);
   if (scale == mScale) return;
   mScale = scale;
-  mCanvas = Canvas(DevicePixels(mWidth, scale), DevicePixels(mHeight, scale));
+  if (mViews > 0) mCanvas = Canvas(Width(), Height());
   mPending = Rect{0, 0, mWidth, mHeight};
+}
+
+void IGraphics::OpenView() {
+  if (mViews == 0) {
+    mCanvas = Canvas(Width(), Height());
+    mPending = Rect{0, 0, mWidth, mHeight};
+  }
+  ++mViews;
+}
+
+void IGraphics::CloseView() {
+  if (mViews == 0) return;
+  if (--mViews == 0) mCanvas = Canvas(0, 0);
 }
 
 int IGraphics::DevicePixels(int editorPixels, double scale) {
@@ -113,6 +126,7 @@ Rect IGraphics::Tick() {
 Rect IGraphics::DrawChanged() {
   // A control greyed meanwhile (say by automation of a link switch) takes no more typing.
   if (mEntry.IsOpen() && mEntry.Control()->IsGrayed()) CloseValueEntry();
+  if (mViews == 0) return Rect{};
   const Rect bounds{0, 0, mWidth, mHeight};
   Rect region = mPending.Intersection(bounds);
   mPending = Rect{};
@@ -124,6 +138,7 @@ Rect IGraphics::DrawChanged() {
 }
 
 void IGraphics::DrawAll() {
+  if (mViews == 0) return;
   for (const auto& c : mControls) c->TakeDirty();
   mPending = Rect{};
   RedrawRegion(Rect{0, 0, mWidth, mHeight});

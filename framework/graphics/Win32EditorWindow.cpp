@@ -41,6 +41,7 @@ HINSTANCE OwnInstance() {
 
 struct Win32EditorWindow::Impl final : EditorInput::Platform, std::enable_shared_from_this<Impl> {
   IGraphics& graphics;
+  IGraphics::ScopedView view;  // the surface's pixels, while the window is open
   EditorInput input;
   HWND window = nullptr;
   HWND parent = nullptr;
@@ -233,12 +234,16 @@ bool Win32EditorWindow::Open(void* parent) {
   auto parentWindow = static_cast<HWND>(parent);
   if (!parentWindow || !IsWindow(parentWindow) || !Impl::RegisterClassOnce()) return false;
   d.parent = parentWindow;
+  d.view = IGraphics::ScopedView(d.graphics);
   d.input.Opened();
   d.graphics.DrawAll();
   d.window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                              d.graphics.Width(), d.graphics.Height(), parentWindow, nullptr,
                              OwnInstance(), &d);
-  if (!d.window) return false;
+  if (!d.window) {
+    d.view.Close();
+    return false;
+  }
   SetTimer(d.window, kTimerId, IGraphics::kTickIntervalMs, nullptr);
   UpdateWindow(d.window);
   return true;
@@ -256,6 +261,7 @@ void Win32EditorWindow::Close() {
   d.window = nullptr;
   d.focusBefore = nullptr;
   d.haveFocus = false;
+  d.view.Close();
   // The scope stays: a host may close the view from inside a call the scope is running.
 }
 

@@ -40,6 +40,7 @@ MouseMods ModsOf(unsigned int state, bool left, bool right) {
 
 struct X11EditorWindow::Impl final : EditorInput::Platform {
   IGraphics& graphics;
+  IGraphics::ScopedView view;  // the surface's pixels, while the window is open
   EditorInput input;
   InputScope scope;
   Display* display = nullptr;
@@ -390,6 +391,7 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
     haveFocus = false;
     takesKeys = false;
     closeDue = false;
+    view.Close();
   }
 
   bool Open() const { return display != nullptr && !closeDue; }
@@ -432,6 +434,7 @@ bool X11EditorWindow::Open(void* parent) {
     Close();
     return false;
   }
+  d.view = IGraphics::ScopedView(d.graphics);
   d.input.Opened();
   d.graphics.DrawAll();
   return true;

@@ -969,3 +969,33 @@ TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   EXPECT_FALSE(window.IsOpen());
   EXPECT_EQ(window.ConnectionFd(), -1);
 }
+
+// The surface's pixels exist while a window shows them, whichever format opened it; a window
+// opened after they were released shows the whole editor.
+TEST_F(HostWindowInX11, TheSurfaceHasPixelsOnlyWhileAWindowIsOpen) {
+  CountedEditor e;
+  X11EditorWindow first(*e.g);
+  X11EditorWindow second(*e.g);
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_FALSE(first.Open(nullptr));
+  EXPECT_FALSE(e.g->HasView());
+
+  ASSERT_TRUE(first.Open(reinterpret_cast<void*>(host)));
+  EXPECT_TRUE(e.g->HasView());
+  ASSERT_TRUE(second.Open(reinterpret_cast<void*>(host)));
+  first.Close();
+  EXPECT_TRUE(e.g->HasView());
+  second.Close();
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_TRUE(e.g->GetCanvas().Pixels().empty());
+
+  ASSERT_TRUE(first.Open(reinterpret_cast<void*>(host)));
+  for (int i = 0; i < 10; ++i) {  // mapped and shown
+    first.Tick();
+    usleep(20000);
+  }
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}),
+            0);
+  first.Close();
+  EXPECT_FALSE(e.g->HasView());
+}

@@ -241,4 +241,31 @@ TEST_F(EditorInWin32, ADragIsShownAtOnceAndDrawnOncePerBatchOfMessages) {
   editor = nullptr;
 }
 
+// The surface's pixels exist while a window shows them; a window opened after they were
+// released shows the whole editor.
+TEST_F(EditorInWin32, TheSurfaceHasPixelsOnlyWhileAWindowIsOpen) {
+  CountedEditor e;
+  Win32EditorWindow first(*e.g);
+  Win32EditorWindow second(*e.g);
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_FALSE(first.Open(nullptr));
+  EXPECT_FALSE(e.g->HasView());
+
+  ASSERT_TRUE(first.Open(host));
+  EXPECT_TRUE(e.g->HasView());
+  ASSERT_TRUE(second.Open(host));
+  first.Close();
+  EXPECT_TRUE(e.g->HasView());
+  second.Close();
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_TRUE(e.g->GetCanvas().Pixels().empty());
+
+  ASSERT_TRUE(first.Open(host));
+  editor = static_cast<HWND>(first.NativeWindow());
+  Pump(200);
+  EXPECT_EQ(CountDifferent(Screenshot(editor), Offscreen()), 0);
+  first.Close();
+  EXPECT_FALSE(e.g->HasView());
+  editor = nullptr;
+}
 }  // namespace

@@ -78,6 +78,7 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
   editor->SetScale(scale);
   if (GainReductionMeter* meter = GainReductionMeter::In(*editor))
     for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
+  const IGraphics::ScopedView view(*editor);
   editor->DrawAll();
   if (!WritePng(editor->GetCanvas(), outPath)) {
     std::fprintf(stderr, "ortel-render-editor: cannot write %s\n", outPath.c_str());
