@@ -671,3 +671,18 @@ TEST_F(OrtelProcess, NonFiniteSamplesAreCountedAndTheirLevelsPrintedAsTheyAre) {
     EXPECT_EQ(r.output.find("change:"), std::string::npos) << r.output;
   }
 }
+
+// What the tool prints must reach standard output: a listing or level report lost on a full disk
+// fails the run.
+TEST_F(OrtelProcess, AFailedWriteToStandardOutputFailsTheRun) {
+  // A private copy of /dev/full; making it needs root, as the build machines run the tool.
+  if (mknod((dir / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  for (const std::string& args : {std::string("--list"), P("in.wav") + " " + P("out.wav")}) {
+    // stderr into the pipe, stdout into the full device
+    const auto r = Shell(std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR +
+                         "' " + args + " 2>&1 >" + P("full"));
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_EQ(r.output, "ortel-process: write error: No space left on device\n") << args;
+  }
+}
