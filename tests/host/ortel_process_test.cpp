@@ -76,6 +76,7 @@ Child Spawn(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
     close(pipeFds[1]);
     for (int s : kFatalSignals) signal(s, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -670,6 +671,39 @@ TEST_F(OrtelProcess, NonFiniteSamplesAreCountedAndTheirLevelsPrintedAsTheyAre) {
     for (const auto& text : c.says) EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("change:"), std::string::npos) << r.output;
   }
+}
+
+// A pipe whose reader goes away fails the run as any write does: the temporary files are removed
+// and the reason is given, instead of the tool dying of SIGPIPE with them left behind.
+TEST_F(OrtelProcess, APipeClosedByItsReaderFailsTheRunAndLeavesNoFiles) {
+  // Noise, which FLAC cannot pack into the pipe's buffer.
+  std::vector<float> noise(2 * 200000);
+  uint32_t x = 12345;
+  for (float& v : noise) {
+    x = x * 1664525u + 1013904223u;
+    v = static_cast<float>(x >> 8) / 16777216.0f - 0.5f;
+  }
+  WriteSamples(dir / "noise.wav", noise);
+  const fs::path fifo = dir / "out.flac";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto before = Names(dir);
+  // The reader takes one byte and leaves.
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    char byte;
+    if (fd >= 0 && read(fd, &byte, 1) >= 0) close(fd);
+  });
+  const auto e =
+      Wait(Spawn({(dir / "noise.wav").string(), fifo.string(), "--state-out",
+                  (dir / "s.state").string(), "--report", (dir / "report.png").string()}));
+  // A reader still waiting (the tool never opened the pipe) is let go.
+  if (const int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); w >= 0) close(w);
+  reader.join();
+  ASSERT_TRUE(WIFEXITED(e.status)) << "signal " << WTERMSIG(e.status) << "\n" << e.output;
+  EXPECT_EQ(WEXITSTATUS(e.status), 1) << e.output;
+  EXPECT_NE(e.output.find("cannot write " + fifo.string() + ": Broken pipe"), std::string::npos)
+      << e.output;
+  EXPECT_EQ(Names(dir), before);
 }
 
 // What the tool prints must reach standard output: a listing or level report lost on a full disk
