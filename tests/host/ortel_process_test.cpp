@@ -720,3 +720,38 @@ TEST_F(OrtelProcess, AFailedWriteToStandardOutputFailsTheRun) {
     EXPECT_EQ(r.output, "ortel-process: write error: No space left on device\n") << args;
   }
 }
+
+// Infinite samples, or an output that overflows, still give a picture: its scales come from the
+// finite levels. A picture that never ended would eat memory and time: limits end such a run
+// (a working one needs a fraction of either; the sanitizers need their address space unlimited).
+TEST_F(OrtelProcess, AReportOfNonFiniteSamplesIsDrawn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit = "ulimit -t 300; ";
+#else
+  const std::string limit = "ulimit -t 300; ulimit -v 1000000; ";
+#endif
+  std::vector<float> infinite(2000, 0.25f), huge(2000, 3e38f);
+  infinite[101] = INFINITY;
+  WriteSamples(dir / "infinite.wav", infinite);
+  WriteSamples(dir / "huge.wav", huge);
+  const struct {
+    const char* input;
+    std::string options;
+    const char* says;
+  } cases[] = {
+      {"infinite.wav", "", "input:  1 sample not finite"},
+      {"huge.wav", "--precision 32 --set 'Makeup Gain ch1=40' --set 'Makeup Gain ch2=40'",
+       "output: 2000 samples not finite"},
+  };
+  for (const auto& c : cases) {
+    const auto r =
+        Shell(limit + "'" + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + P(c.input) +
+              " " + P("out.wav") + " --report " + P("report.png") + " " + c.options + " 2>&1");
+    EXPECT_EQ(r.code, 0) << c.input << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    const std::vector<char> png = Bytes(dir / "report.png");
+    ASSERT_GT(png.size(), 24u) << c.input;
+    EXPECT_EQ(std::string(png.data() + 1, 3), "PNG");
+    fs::remove(dir / "report.png");
+  }
+}
