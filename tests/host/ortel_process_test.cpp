@@ -687,11 +687,16 @@ TEST_F(OrtelProcess, APipeClosedByItsReaderFailsTheRunAndLeavesNoFiles) {
   const fs::path fifo = dir / "out.flac";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto before = Names(dir);
-  // The reader takes one byte and leaves.
+  // The reader leaves once the samples flow: past what the FLAC header can fill, so that the
+  // tool is processing when its writes begin to fail.
   std::thread reader([&] {
     const int fd = open(fifo.c_str(), O_RDONLY);
-    char byte;
-    if (fd >= 0 && read(fd, &byte, 1) >= 0) close(fd);
+    if (fd < 0) return;
+    char buffer[4096];
+    ssize_t n = 0;
+    for (size_t total = 0; total < 65536 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      total += static_cast<size_t>(n);
+    close(fd);
   });
   const auto e =
       Wait(Spawn({(dir / "noise.wav").string(), fifo.string(), "--state-out",
