@@ -356,7 +356,7 @@ TEST_F(OrtelProcess, DevicesAndFifosAreWrittenInPlaceAndLinksAreFollowed) {
 // An output that cannot be written (here: past a file-size limit, as on a full disk) fails the run
 // with the system's reason and leaves the old files as they were, whichever output it is.
 TEST_F(OrtelProcess, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFiles) {
-  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);    // 84 bytes out
+  WriteAudio(dir / "tiny.wav", 2, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);     // 116 bytes out
   WriteAudio(dir / "long.wav", 2, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 4044 bytes out
   const std::vector<char> oldState(140, '\x5a');
   const struct {
@@ -671,6 +671,53 @@ TEST_F(OrtelProcess, NonFiniteSamplesAreCountedAndTheirLevelsPrintedAsTheyAre) {
     for (const auto& text : c.says) EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("change:"), std::string::npos) << r.output;
   }
+}
+
+// A file that cannot hold the samples is refused before anything is written, and a WAV that would
+// outgrow its 32-bit sizes is begun as RF64.
+TEST_F(OrtelProcess, OutputsPast4GiBAreRf64OrRefused) {
+  // A small WAV output stays a plain WAV; the room left for RF64's 64-bit sizes (a JUNK chunk
+  // first) shows it was begun as RF64 and would have stayed one past 4 GiB.
+  const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --bypass");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::vector<char> wav = Bytes(dir / "out.wav");
+  ASSERT_GT(wav.size(), 16u);
+  EXPECT_EQ(std::string(wav.data(), 4), "RIFF");
+  EXPECT_EQ(std::string(wav.data() + 8, 8), "WAVEJUNK");
+  EXPECT_EQ(ReadAudio(dir / "out.wav"), ReadAudio(stereo));
+
+  // A 16-bit WAV input near its own 4 GiB limit, sparse so that it takes no room: as AIFF its
+  // samples and header do not fit. The file-size limit keeps a tool that tried anyway short.
+  {
+    const uint32_t dataBytes = 0xFFFFFFCCu;  // 1073741811 frames
+    const auto le32 = [](std::string& s, uint32_t v) {
+      for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string header = "RIFF";
+    le32(header, dataBytes + 36);
+    header += "WAVEfmt ";
+    le32(header, 16);
+    header += std::string("\x01\x00\x02\x00", 4);  // PCM, 2 channels
+    le32(header, 48000);
+    le32(header, 48000 * 4);
+    header += std::string("\x04\x00\x10\x00", 4);  // 4 bytes a frame, 16 bits
+    header += "data";
+    le32(header, dataBytes);
+    std::ofstream(dir / "long.wav", std::ios::binary) << header;
+    fs::resize_file(dir / "long.wav", 44 + static_cast<uintmax_t>(dataBytes));
+  }
+  for (const char* out : {"out.aiff", "out.aif"}) {
+    const auto before = Names(dir);
+    const auto e = Wait(Spawn({(dir / "long.wav").string(), (dir / out).string()}, 1 << 20));
+    ASSERT_TRUE(WIFEXITED(e.status)) << e.output;
+    EXPECT_EQ(WEXITSTATUS(e.status), 1) << e.output;
+    EXPECT_NE(e.output.find("cannot write " + (dir / out).string() +
+                            ": an AIFF file holds at most 1073740799 frames"),
+              std::string::npos)
+        << e.output;
+    EXPECT_EQ(Names(dir), before);
+  }
+  fs::remove(dir / "long.wav");
 }
 
 // A pipe whose reader goes away fails the run as any write does: the temporary files are removed

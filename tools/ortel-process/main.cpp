@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -211,11 +212,13 @@ bool SamePath(const std::string& a, const std::string& b) {
   return WrittenPath(a) == WrittenPath(b);
 }
 
+// A WAV output is written as RF64, which libsndfile turns back into a plain WAV at the end when
+// it stays under 4 GiB (SFC_RF64_AUTO_DOWNGRADE): a WAV's 32-bit sizes would wrap past that.
 int OutputFormat(const std::string& path, int inputFormat) {
   const std::string ext = Lower(fs::path(path).extension().string());
   int major = 0;
   if (ext == ".wav")
-    major = SF_FORMAT_WAV;
+    major = SF_FORMAT_RF64;
   else if (ext == ".flac")
     major = SF_FORMAT_FLAC;
   else if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
@@ -228,7 +231,46 @@ int OutputFormat(const std::string& path, int inputFormat) {
   probe.samplerate = 48000;
   probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
   if (sf_format_check(&probe)) return probe.format;
+  // Encodings RF64 lacks (ADPCM and the like) stay in a plain WAV.
+  probe.format = SF_FORMAT_WAV | (inputFormat & SF_FORMAT_SUBMASK);
+  if (major == SF_FORMAT_RF64 && sf_format_check(&probe)) return probe.format;
   return major | SF_FORMAT_PCM_24;
+}
+
+// The bytes of one stereo frame in this format; 0 where the encoding packs samples otherwise.
+long long FrameBytes(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return 2;
+    case SF_FORMAT_PCM_16:
+      return 4;
+    case SF_FORMAT_PCM_24:
+      return 6;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 8;
+    case SF_FORMAT_DOUBLE:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// The most frames an output can hold: an AIFF file's sizes are 32-bit, so its samples (and the
+// header's few hundred bytes, given room here) stay under 4 GiB. Other outputs have no limit.
+long long MaxOutputFrames(int format) {
+  constexpr long long kAiffSamplesBytes = 0xFFFFFFFFLL - 4096;
+  const long long frameBytes = FrameBytes(format);
+  if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_AIFF || frameBytes == 0) return LLONG_MAX;
+  return kAiffSamplesBytes / frameBytes;
+}
+
+std::string AiffTooSmall(const std::string& path, long long maxFrames) {
+  return "cannot write " + path + ": an AIFF file holds at most " + std::to_string(maxFrames) +
+         " frames in this sample format (4 GiB); write a .wav or .flac file instead";
 }
 
 // Peak and RMS; a NaN sample leaves the peak to the others and makes the RMS NaN.
@@ -323,8 +365,8 @@ struct SndFile {
 
 template <class T>
 void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPath,
-                 long long totalFrames, int block, bool quiet, bool integerOutput, Measured& m,
-                 ReportRecorder* report) {
+                 long long totalFrames, long long maxFrames, int block, bool quiet,
+                 bool integerOutput, Measured& m, ReportRecorder* report) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
   std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
       planarOut(static_cast<std::size_t>(block) * 2);
@@ -347,6 +389,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     else
       n = sf_readf_float(in, interleaved.data(), block);
     if (n <= 0) break;
+    // An input of unknown length may still outgrow the output.
+    if (n > maxFrames - done) throw Failure(AiffTooSmall(outPath, maxFrames));
     for (sf_count_t i = 0; i < n; ++i) {
       ip[0][i] = interleaved[static_cast<std::size_t>(2 * i)];
       ip[1][i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
@@ -498,6 +542,8 @@ struct Outputs {
     sound.f = sf_open_fd(audio.Fd(), SFM_WRITE, &info, SF_FALSE);
     if (!sound.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
     sf_command(sound.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if ((audioFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+      sf_command(sound.f, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   }
   void Commit() {
     for (OutputFile* f : {&audio, state ? &*state : nullptr, report ? &*report : nullptr})
@@ -517,12 +563,13 @@ std::unique_ptr<ReportRecorder> StartReport(Plugin& p, const Options& o, const S
 Measured ProcessAll(Plugin& p, const Options& o, Input& in, Outputs& out, ReportRecorder* report) {
   Measured m;
   const bool integer = IntegerBits(out.format) > 0;
+  const long long maxFrames = MaxOutputFrames(out.format);
   if (o.precision == 64)
-    ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
-                        integer, m, report);
+    ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, maxFrames, o.block,
+                        o.quiet, integer, m, report);
   else
-    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
-                       integer, m, report);
+    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, maxFrames, o.block,
+                       o.quiet, integer, m, report);
   const int closed = sf_close(out.sound.f);
   const int error = errno;
   out.sound.f = nullptr;
@@ -590,6 +637,9 @@ int Main(toolcli::Args& args) {
   Input in;
   OpenInput(o, in);
   const int format = OutputFormat(o.output, in.info.format);
+  // Refused before anything is written: the input's length is known (or checked as it is read).
+  if (in.info.frames > MaxOutputFrames(format) && in.info.frames != SF_COUNT_MAX)
+    throw Failure(AiffTooSmall(o.output, MaxOutputFrames(format)));
   const auto stateIn = ReadStateIn(o);
 
   Plugin p(modulePath);
