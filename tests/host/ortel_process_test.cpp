@@ -155,12 +155,14 @@ void WriteSamples(const fs::path& path, const std::vector<float>& samples) {
   sf_close(f);
 }
 
+// Read to the end: a streamed FLAC file does not say its length.
 std::vector<float> ReadAudio(const fs::path& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return {};
-  std::vector<float> v(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_float(f, v.data(), info.frames);
+  std::vector<float> v, block(static_cast<size_t>(4096 * info.channels));
+  while (const sf_count_t n = sf_readf_float(f, block.data(), 4096))
+    v.insert(v.end(), block.begin(), block.begin() + n * info.channels);
   sf_close(f);
   return v;
 }
@@ -214,6 +216,7 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
     const char* says;
   } cases[] = {
       {P("missing.wav") + " " + P("out.wav"), 1, "no such file"},
+      {P(".") + " " + P("out.wav"), 1, "/.: Is a directory"},
       {P("junk.wav") + " " + P("out.wav"), 1, "cannot read"},
       {P("in.wav") + " " + P("out.wav") + " --set 'Loudness=3'", 2,
        "unknown parameter \"Loudness\""},
@@ -718,6 +721,57 @@ TEST_F(OrtelProcess, OutputsPast4GiBAreRf64OrRefused) {
     EXPECT_EQ(Names(dir), before);
   }
   fs::remove(dir / "long.wav");
+}
+
+// A WAV whose header claims more than the file holds is processed as far as it goes, with a
+// warning of what was missing.
+TEST_F(OrtelProcess, ACutShortWavIsProcessedWithAWarning) {
+  WriteAudio(dir / "cut.wav", 2, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  fs::resize_file(dir / "cut.wav", 44 + 400 * 4);
+  auto r = Tool(P("cut.wav") + " " + P("out.wav") + " --quiet");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("warning: " + (dir / "cut.wav").string() +
+                          " is cut short: its header claims 1000 frames, the file holds 400; 600 "
+                          "frames are missing\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadAudio(dir / "out.wav").size(), 800u);
+  r = Tool(P("in.wav") + " " + P("out.wav"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+}
+
+// Only FLAC is written from start to end: a WAV or AIFF output into a pipe is refused before a
+// byte goes into it, and a FLAC one streams.
+TEST_F(OrtelProcess, OnlyFlacIsStreamedIntoAPipe) {
+  WriteAudio(dir / "tiny.wav", 2, 10);
+  for (const char* name : {"out.wav", "out.aiff"}) {
+    const fs::path fifo = dir / name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Both ends held here: the tool never waits to open it, and what it wrote stays readable.
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const auto r = Tool(P("tiny.wav") + " '" + fifo.string() + "'");
+    EXPECT_EQ(r.code, 2) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find(" is a pipe; only FLAC can be streamed"), std::string::npos)
+        << r.output;
+    char byte;
+    EXPECT_EQ(read(fd, &byte, 1), -1) << name << ": something was written";
+    close(fd);
+    fs::remove(fifo);
+  }
+
+  const fs::path fifo = dir / "out.flac";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<char> streamed;
+  std::thread reader([&] { streamed = Bytes(fifo); });
+  const auto r = Tool(P("in.wav") + " " + P("out.flac"));
+  reader.join();
+  ASSERT_EQ(r.code, 0) << r.output;
+  fs::remove(fifo);
+  std::ofstream(dir / "streamed.flac", std::ios::binary)
+      .write(streamed.data(), std::ssize(streamed));
+  EXPECT_EQ(ReadAudio(dir / "streamed.flac").size(), 48000u);
 }
 
 // A pipe whose reader goes away fails the run as any write does: the temporary files are removed

@@ -1,6 +1,7 @@
 // ortel-process: runs the OrtelStereoCompressor module on an audio file. It
 // loads the module through its VST3 interfaces exactly as a host does.
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -273,6 +275,17 @@ std::string AiffTooSmall(const std::string& path, long long maxFrames) {
          " frames in this sample format (4 GiB); write a .wav or .flac file instead";
 }
 
+// A pipe or socket can only be written from start to end: WAV and AIFF go back to the header to
+// write the sizes when the samples are done, FLAC does not need to.
+void CheckStreamable(const std::string& path, int format) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) return;
+  throw UsageError("the output " + Quoted(path) +
+                   " is a pipe; only FLAC can be streamed, a WAV or AIFF file needs a file it can "
+                   "go back in");
+}
+
 // Peak and RMS; a NaN sample leaves the peak to the others and makes the RMS NaN.
 struct Levels {
   double peak = 0.0;
@@ -444,6 +457,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
 void CheckPaths(const Options& o) {
   std::error_code ec;
   if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
+  if (fs::is_directory(o.input, ec))
+    throw Failure("cannot read " + o.input + ": " + std::strerror(EISDIR));
   struct Named {
     const char* what;
     const std::string& path;
@@ -472,6 +487,38 @@ struct Input {
   SF_INFO info{};
 };
 
+// The frames a WAV file's header claims (its data chunk's size over the frame size); nothing for
+// another kind of file, or a length left open (0 or all ones, as streaming writers leave it).
+std::optional<long long> WavClaimedFrames(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  const auto u32 = [](const unsigned char* b) {
+    return static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) |
+           (static_cast<uint32_t>(b[3]) << 24);
+  };
+  unsigned char riff[12];
+  if (!f.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
+    return std::nullopt;
+  uint32_t blockAlign = 0;
+  unsigned char chunk[8];
+  while (f.read(reinterpret_cast<char*>(chunk), 8)) {
+    const uint32_t size = u32(chunk + 4);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      if (blockAlign == 0 || size == 0 || size == 0xFFFFFFFFu) return std::nullopt;
+      return size / blockAlign;
+    }
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char fmt[16];
+      if (!f.read(reinterpret_cast<char*>(fmt), 16)) return std::nullopt;
+      blockAlign = static_cast<uint32_t>(fmt[12] | (fmt[13] << 8));
+      f.seekg(size - 16 + (size & 1), std::ios::cur);
+    } else {
+      f.seekg(size + (size & 1), std::ios::cur);
+    }
+  }
+  return std::nullopt;
+}
+
 void OpenInput(const Options& o, Input& in) {
   in.sound.f = sf_open(o.input.c_str(), SFM_READ, &in.info);
   if (!in.sound.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
@@ -479,6 +526,15 @@ void OpenInput(const Options& o, Input& in) {
     throw UsageError(o.input + " has " + std::to_string(in.info.channels) +
                      (in.info.channels == 1 ? " channel" : " channels") +
                      "; ortel-process supports stereo (2-channel) files only");
+  // libsndfile reads what a cut-off file holds without a word; the user should hear of the rest.
+  std::error_code ec;
+  if ((in.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && fs::is_regular_file(o.input, ec))
+    if (const auto claimed = WavClaimedFrames(o.input); claimed && *claimed > in.info.frames)
+      std::fprintf(stderr,
+                   "ortel-process: warning: %s is cut short: its header claims %lld frames, the "
+                   "file holds %lld; %lld frames are missing\n",
+                   o.input.c_str(), *claimed, static_cast<long long>(in.info.frames),
+                   *claimed - static_cast<long long>(in.info.frames));
 }
 
 // A state is read whole before the plug-in is loaded; its size is checked against the module's.
@@ -637,6 +693,7 @@ int Main(toolcli::Args& args) {
   Input in;
   OpenInput(o, in);
   const int format = OutputFormat(o.output, in.info.format);
+  CheckStreamable(o.output, format);
   // Refused before anything is written: the input's length is known (or checked as it is read).
   if (in.info.frames > MaxOutputFrames(format) && in.info.frames != SF_COUNT_MAX)
     throw Failure(AiffTooSmall(o.output, MaxOutputFrames(format)));
