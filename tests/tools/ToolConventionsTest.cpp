@@ -2,6 +2,8 @@
 // exit code 0 and write nothing else, an unknown option or a missing operand is a usage error
 // with exit code 2, and "--" ends the options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +90,24 @@ TEST_F(ToolConventions, HelpAndVersionAnswerOnStdoutAndWriteNothing) {
     EXPECT_EQ(v.out, std::string(t.name) + " (OrtelStereoCompressor) " ORTEL_VERSION "\n");
     EXPECT_EQ(FilesInFolder(), 0) << t.name;
   }
+}
+
+// An answer that never reached standard output is no success.
+TEST_F(ToolConventions, AFailedWriteToStandardOutputFailsTheRun) {
+  // A private copy of /dev/full; making it needs root, as the build machines run the tools.
+  if (mknod((dir / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  for (const auto& t : kTools)
+    for (const char* args : {"--help >full", "--version >full"}) {
+      const Result r = Run(t.tool, args);
+      EXPECT_EQ(r.code, 1) << t.name << " " << args;
+      EXPECT_EQ(r.err, std::string(t.name) + ": write error: No space left on device\n")
+          << t.name << " " << args;
+    }
+  // What make-test-signal says of the file it wrote.
+  const Result r = Run(MAKE_TEST_SIGNAL, "out.wav >full");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "make-test-signal: write error: No space left on device\n");
 }
 
 TEST_F(ToolConventions, UsageErrorsExitWithTwoAndWriteNothing) {

@@ -74,10 +74,18 @@ void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
     for (int c = 0; c < 2; ++c) win.reductionDb[c] = std::max(win.reductionDb[c], reduction[c]);
     for (int c = 0; c < 2; ++c) {
       const double x = in[c][i], y = out[c][i];
-      win.inPeak = std::max(win.inPeak, std::fabs(x));
-      win.outPeak = std::max(win.outPeak, std::fabs(y));
-      win.inSquares += x * x;
-      win.outSquares += y * y;
+      if (std::isfinite(x)) {
+        win.inPeak = std::max(win.inPeak, std::fabs(x));
+        win.inSquares += x * x;
+      } else {
+        ++win.inNonFinite;
+      }
+      if (std::isfinite(y)) {
+        win.outPeak = std::max(win.outPeak, std::fabs(y));
+        win.outSquares += y * y;
+      } else {
+        ++win.outNonFinite;
+      }
     }
     ++win.frames;
   }
