@@ -9,6 +9,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "host/clap/ClapBoundary.h"
 #include "host/clap/ClapParameters.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/PluginConfig.h"
 
 namespace claphost {
@@ -36,6 +37,19 @@ public:
 
 private:
   const clap::ostream& mStream;
+};
+
+class MemorySink final : public ByteSink {
+public:
+  explicit MemorySink(std::vector<std::uint8_t>& bytes) : mBytes(bytes) {}
+  bool Write(const void* src, int32_t n) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(src);
+    mBytes.insert(mBytes.end(), bytes, bytes + std::max<int32_t>(n, 0));
+    return true;
+  }
+
+private:
+  std::vector<std::uint8_t>& mBytes;
 };
 
 class MemorySource final : public ByteSource {
@@ -103,9 +117,14 @@ ClapPlugin::~ClapPlugin() {
 
 bool ClapPlugin::Init() {
   mPlug->Initialize();
-  if (mHost && mHost->get_extension)
+  if (mHost && mHost->get_extension) {
     mHostParams =
         static_cast<const clap::host_params*>(mHost->get_extension(mHost, clap::kExtParams));
+    for (const char* id : {clap::kExtPresetLoad, clap::kExtPresetLoadCompat})
+      if (!mHostPresetLoad)
+        mHostPresetLoad =
+            static_cast<const clap::host_preset_load*>(mHost->get_extension(mHost, id));
+  }
   mPlug->SetHostCallbacks(this);
   return true;
 }
@@ -242,6 +261,37 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
   if (got < size) return false;
   MemorySource source(bytes);
   return mPlug->LoadState(source);
+}
+
+bool ClapPlugin::LoadPreset(std::uint32_t locationKind, const char* location, const char* loadKey) {
+  const FactoryPreset* preset = nullptr;
+  if (locationKind == clap::kPresetLocationPlugin && location == nullptr && loadKey != nullptr)
+    for (const FactoryPreset& p : kFactoryPresets)
+      if (std::strcmp(p.id, loadKey) == 0) preset = &p;
+  bool applied = false;
+  if (preset != nullptr) {
+    // The preset's values in the state the plug-in holds now, so that the bypass stays.
+    std::vector<std::uint8_t> bytes;
+    MemorySink sink(bytes);
+    if (mPlug->SaveState(sink) && bytes.size() == kPresetStateSize) {
+      const std::vector<std::uint8_t> values = PresetState(*preset);
+      std::copy(values.begin(), values.end() - kStateBypassBytes, bytes.begin());
+      MemorySource source(bytes);
+      applied = mPlug->LoadState(source);
+    }
+  }
+  if (!applied) {
+    if (mHostPresetLoad && mHostPresetLoad->on_error)
+      mHostPresetLoad->on_error(mHost, locationKind, location, loadKey, 0,
+                                preset ? "the plug-in could not apply the preset"
+                                       : "no such factory preset in OrtelStereoCompressor");
+    return false;
+  }
+  // The host's copies of the values are stale now.
+  if (mHostParams && mHostParams->rescan) mHostParams->rescan(mHost, clap::kParamRescanValues);
+  if (mHostPresetLoad && mHostPresetLoad->loaded)
+    mHostPresetLoad->loaded(mHost, locationKind, location, loadKey);
+  return true;
 }
 
 bool ClapPlugin::CreateEditor(const char* api, bool isFloating) {
