@@ -32,6 +32,12 @@ juce::String BundleDir() {
   return installed ? juce::String(installed) : juce::String(ORTEL_BUNDLE_DIR);
 }
 
+// The factory preset files this build installs, or those a package installed.
+juce::String PresetsDir() {
+  const char* installed = std::getenv("ORTEL_TEST_INSTALLED_VST3_PRESETS");
+  return installed ? juce::String(installed) : juce::String(ORTEL_VST3_PRESETS_DIR);
+}
+
 juce::PluginDescription Describe() {
   juce::VST3PluginFormat format;
   juce::OwnedArray<juce::PluginDescription> found;
@@ -364,7 +370,7 @@ TEST(JuceHost, StateRoundTripsThroughTheHostsSaveAndRestore) {
 TEST(JuceHost, FactoryPresetFilesSetTheTablesValuesAndSound) {
   for (const FactoryPreset& preset : kFactoryPresets) {
     SCOPED_TRACE(preset.name);
-    const juce::File file(juce::String(ORTEL_VST3_PRESETS_DIR) + "/" + preset.name + ".vstpreset");
+    const juce::File file(PresetsDir() + "/" + preset.name + ".vstpreset");
     juce::MemoryBlock bytes;
     ASSERT_TRUE(file.loadFileAsData(bytes));
     auto hosted = Create();
