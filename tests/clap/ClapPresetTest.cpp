@@ -157,8 +157,8 @@ TEST(ClapPresetDiscovery, OneProviderListsEveryPresetWithItsMetadata) {
   EXPECT_EQ(few.presets.size(), 2u);
   Indexed none;
   Receiver file(none);
-  EXPECT_FALSE(
-      provider->get_metadata(provider, clap::kPresetLocationFile, "/x.vstpreset", &file.receiver));
+  EXPECT_FALSE(provider->get_metadata(provider, clap::kPresetLocationFile, "presets/x.vstpreset",
+                                      &file.receiver));
   EXPECT_TRUE(none.presets.empty());
   provider->destroy(provider);
 }
@@ -229,7 +229,7 @@ TEST(ClapPresetLoad, AnUnknownKeyOrAnotherLocationFailsAndTellsTheHost) {
   const Case cases[] = {{clap::kPresetLocationPlugin, nullptr, "loud"},
                         {clap::kPresetLocationPlugin, nullptr, "Bass tamer"},  // a name, not a key
                         {clap::kPresetLocationPlugin, nullptr, nullptr},
-                        {clap::kPresetLocationFile, "/tmp/bass_tamer", "bass_tamer"},
+                        {clap::kPresetLocationFile, "presets/bass_tamer", "bass_tamer"},
                         {clap::kPresetLocationPlugin, "elsewhere", "bass_tamer"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key ? c.key : "(null)");
