@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev                          # libFuzzer
   lv2-dev liblilv-dev lilv-utils sordi              # LV2 headers; lilv test host, lv2_validate, lv2apply
   qtractor                                          # qtractor_plugin_scan, a third-party CLAP scanner for the tests
+  jalv jackd2                                       # jalv applying the LV2 presets, on a JACK dummy server
   # The Windows module: mingw-w64 cross compilers (posix threads), zlib for mingw, Wine to run
   # the cross-built tests, dpkg-dev to unpack Debian's libpng source for the cross build.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools

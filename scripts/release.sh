@@ -43,6 +43,8 @@ for format_dir in "$stage"/prefix/lib/*/; do
   cp -r "$format_dir" "$root/plugins/"
 done
 cp -r "$stage/prefix/bin" "$root/bin"
+mkdir -p "$root/presets"
+cp -r "$stage/prefix/share/vst3/presets" "$root/presets/vst3"
 cp packaging/man/*.1 "$root/man/"
 cp packaging/linux/install.sh LICENSE CHANGELOG.md "$root/"
 sed "s/@VERSION@/$version/g" packaging/linux/README.txt >"$root/README.txt"

@@ -325,6 +325,14 @@ void OnTimer(const clap::plugin* p, clap::id timerId) noexcept {
   });
 }
 
+// ---- presets
+
+// [main-thread] A factory preset by its load key; the host hears of failure through on_error.
+bool PresetLoadFromLocation(const clap::plugin* p, std::uint32_t kind, const char* location,
+                            const char* loadKey) noexcept {
+  return GuardedCall(p, false, [&](ClapPlugin& self) { return self.LoadPreset(kind, location, loadKey); });
+}
+
 constexpr clap::plugin_audio_ports kAudioPorts{AudioPortCount, AudioPortGet};
 constexpr clap::plugin_params kParams{ParamsCount,       ParamsGetInfo,     ParamsGetValue,
                                       ParamsValueToText, ParamsTextToValue, ParamsFlush};
@@ -337,6 +345,7 @@ constexpr clap::plugin_gui kGui{
     GuiSetParent,      GuiSetTransient,    GuiSuggestTitle,   GuiShow,       GuiHide};
 constexpr clap::plugin_posix_fd_support kPosixFd{OnFd};
 constexpr clap::plugin_timer_support kTimer{OnTimer};
+constexpr clap::plugin_preset_load kPresetLoad{PresetLoadFromLocation};
 
 }  // namespace
 
@@ -353,6 +362,8 @@ const void* ClapPlugin::Extension(const char* id) {
     {clap::kExtLatency, &kLatency},
     {clap::kExtTail, &kTail},
     {clap::kExtGui, &kGui},
+    {clap::kExtPresetLoad, &kPresetLoad},
+    {clap::kExtPresetLoadCompat, &kPresetLoad},
 #if !defined(_WIN32)
     {clap::kExtPosixFdSupport, &kPosixFd},
     {clap::kExtTimerSupport, &kTimer},

@@ -10,6 +10,7 @@
 #include "host/clap/ClapBoundary.h"
 #include "host/clap/ClapNames.h"
 #include "host/clap/ClapParameters.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/PluginConfig.h"
 
 namespace claphost {
@@ -83,9 +84,14 @@ ClapPlugin::~ClapPlugin() {
 bool ClapPlugin::Init() {
   mMisuse.Connect(mHost);
   mPlug->Initialize();
-  if (mHost && mHost->get_extension)
+  if (mHost && mHost->get_extension) {
     mHostParams =
         static_cast<const clap::host_params*>(mHost->get_extension(mHost, clap::kExtParams));
+    for (const char* id : {clap::kExtPresetLoad, clap::kExtPresetLoadCompat})
+      if (!mHostPresetLoad)
+        mHostPresetLoad =
+            static_cast<const clap::host_preset_load*>(mHost->get_extension(mHost, id));
+  }
   mPlug->SetHostCallbacks(this);
   return true;
 }
@@ -256,6 +262,37 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
   }
   ByteVectorSource source(bytes);
   return mPlug->LoadState(source);
+}
+
+bool ClapPlugin::LoadPreset(std::uint32_t locationKind, const char* location, const char* loadKey) {
+  const FactoryPreset* preset = nullptr;
+  if (locationKind == clap::kPresetLocationPlugin && location == nullptr && loadKey != nullptr)
+    for (const FactoryPreset& p : kFactoryPresets)
+      if (std::strcmp(p.id, loadKey) == 0) preset = &p;
+  bool applied = false;
+  if (preset != nullptr) {
+    // The preset's values in the state the plug-in holds now, so that the bypass stays.
+    ByteVectorSink sink;
+    std::vector<std::uint8_t>& bytes = sink.bytes;
+    if (mPlug->SaveState(sink) && bytes.size() == kPresetStateSize) {
+      const std::vector<std::uint8_t> values = PresetState(*preset);
+      std::copy(values.begin(), values.end() - kStateBypassBytes, bytes.begin());
+      ByteVectorSource source(bytes);
+      applied = mPlug->LoadState(source);
+    }
+  }
+  if (!applied) {
+    if (mHostPresetLoad && mHostPresetLoad->on_error)
+      mHostPresetLoad->on_error(mHost, locationKind, location, loadKey, 0,
+                                preset ? "the plug-in could not apply the preset"
+                                       : "no such factory preset in OrtelStereoCompressor");
+    return false;
+  }
+  // The host's copies of the values are stale now.
+  if (mHostParams && mHostParams->rescan) mHostParams->rescan(mHost, clap::kParamRescanValues);
+  if (mHostPresetLoad && mHostPresetLoad->loaded)
+    mHostPresetLoad->loaded(mHost, locationKind, location, loadKey);
+  return true;
 }
 
 bool ClapPlugin::CreateEditor(const char* api, bool isFloating) {

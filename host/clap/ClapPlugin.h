@@ -10,6 +10,7 @@
 #include "host/clap/ClapPendingEdits.h"
 #include "host/clap/ClapHostMisuse.h"
 #include "host/clap/abi/ext.h"
+#include "host/clap/abi/preset.h"
 #include "host/clap/abi/process.h"
 
 // One plug-in instance as a CLAP host sees it: the clap::plugin object and its extensions over
@@ -57,6 +58,9 @@ public:
   void Flush(const clap::input_events* in, const clap::output_events* out);
   bool SaveState(const clap::ostream& stream);
   bool LoadState(const clap::istream& stream);
+  // A factory preset by its load key, as the preset-load extension asks; the host is told the
+  // outcome through its own preset-load extension when it has one.
+  bool LoadPreset(std::uint32_t locationKind, const char* location, const char* loadKey);
   // The editor, between the host's create and destroy; null outside them.
   ClapEditor* Editor() { return mEditor.get(); }
   bool CreateEditor(const char* api, bool isFloating);
@@ -84,6 +88,7 @@ private:
   clap::plugin mPlugin;
   const clap::host* mHost;
   const clap::host_params* mHostParams = nullptr;  // from init
+  const clap::host_preset_load* mHostPresetLoad = nullptr;
   std::unique_ptr<IPlugAdapterCore> mPlug;
   PendingEdits mPendingEdits;
   HostMisuse mMisuse;

@@ -110,6 +110,9 @@ for format_dir in "$here"/plugins/*/; do
   copy_tree "$format_dir" "$(plugin_dir "$format")"
 done
 copy_tree "$here/bin" "$bin_dir"
+# The VST3 factory presets (presets/vst3/<vendor>/<plug-in>/), where VST3 hosts look for them.
+if [ "$system" = 1 ]; then presets_dir=$prefix/share/vst3/presets; else presets_dir=$HOME/.vst3/presets; fi
+if [ -d "$here/presets/vst3" ]; then copy_tree "$here/presets/vst3" "$presets_dir"; fi
 copy_tree "$here/man" "$man_dir"
 
 make_dir "$state_dir"

@@ -1,5 +1,6 @@
 ; The 64-bit Windows installer: the VST3 bundle and the CLAP module into the 64-bit Common Files
-; folder, an uninstaller registered under the installed programs. Built by scripts/release.sh:
+; folder, the VST3 presets into %PROGRAMDATA%, an uninstaller registered under the installed
+; programs. Built by scripts/release.sh:
 ;   makensis -DVERSION=x.y.z -DSIZE_KB=<installed size> -DSTAGE=<folder with the plug-ins>
 ;            -DOUTFILE=<setup.exe> installer.nsi
 ; /S installs and uninstalls silently.
@@ -72,6 +73,11 @@ FunctionEnd
 
 Section "${PRODUCT}"
   !insertmacro Formats InstallFormat
+  ; The VST3 factory presets where hosts look for a vendor's: %PROGRAMDATA%\VST3 Presets.
+  SetShellVarContext all
+  SetOutPath "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
+  File "${STAGE}/VST3 Presets/${PUBLISHER}/${PRODUCT}/*.vstpreset"
+  SetShellVarContext current
 
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -88,6 +94,12 @@ SectionEnd
 
 Section "Uninstall"
   !insertmacro Formats RemoveFormat
+  SetShellVarContext all
+  Delete "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}\*.vstpreset"
+  RMDir "$APPDATA\VST3 Presets\${PUBLISHER}\${PRODUCT}"
+  RMDir "$APPDATA\VST3 Presets\${PUBLISHER}"
+  RMDir "$APPDATA\VST3 Presets"
+  SetShellVarContext current
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

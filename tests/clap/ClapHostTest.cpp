@@ -27,7 +27,7 @@ constexpr int kBlock = 512;
 TEST(ClapModule, EntryFactoryAndDescriptor) {
   const claprig::Module& m = claprig::SharedModule();
   EXPECT_EQ(m.entry->clap_version.major, 1u);
-  EXPECT_EQ(m.entry->get_factory("clap.preset-discovery-factory/2"), nullptr);
+  EXPECT_EQ(m.entry->get_factory("clap.plugin-invalidation-factory/draft0"), nullptr);
   const clap::plugin_factory* f = m.factory;
   ASSERT_EQ(f->get_plugin_count(f), 1u);
   EXPECT_EQ(f->get_plugin_descriptor(f, 1), nullptr);
@@ -50,8 +50,8 @@ TEST(ClapModule, EntryFactoryAndDescriptor) {
 TEST(ClapModule, OffersItsExtensionsAndNoOthers) {
   claprig::Host host;
   Instance inst(host);
-  for (const char* id :
-       {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail", "clap.gui"})
+  for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency",
+                         "clap.tail", "clap.gui", "clap.preset-load/2", "clap.preset-load.draft/2"})
     EXPECT_NE(inst.plugin->get_extension(inst.plugin, id), nullptr) << id;
   for (const char* id : {"clap.note-ports", "clap.audio-ports-config", "clap.render", "", "x"})
     EXPECT_EQ(inst.plugin->get_extension(inst.plugin, id), nullptr) << id;

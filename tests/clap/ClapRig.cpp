@@ -68,7 +68,14 @@ Host::Host() {
   mHost.request_restart = [](const clap::host*) {};
   mHost.request_process = [](const clap::host*) {};
   mHost.request_callback = [](const clap::host* h) { ++Of(h).callbackRequests; };
-  mParams.rescan = [](const clap::host*, std::uint32_t) {};
+  mParams.rescan = [](const clap::host* h, std::uint32_t flags) { Of(h).rescans.push_back(flags); };
+  mPresetLoad.on_error = [](const clap::host* h, std::uint32_t, const char*, const char* key,
+                            std::int32_t, const char* msg) {
+    Of(h).presetReports.push_back(std::string("error ") + (key ? key : "(null)") + ": " + msg);
+  };
+  mPresetLoad.loaded = [](const clap::host* h, std::uint32_t, const char*, const char* key) {
+    Of(h).presetReports.push_back(std::string("loaded ") + key);
+  };
   mParams.clear = [](const clap::host*, clap::id, std::uint32_t) {};
   mParams.request_flush = [](const clap::host* h) {
     ++Of(h).flushRequests;
@@ -126,6 +133,7 @@ const void* Host::Extension(const clap::host* h, const char* id) {
   if (std::strcmp(id, clap::kExtLog) == 0 && self.offerLog) return &self.mLog;
   if (std::strcmp(id, clap::kExtThreadCheck) == 0 && self.offerThreadCheck)
     return &self.mThreadCheck;
+  if (std::strcmp(id, clap::kExtPresetLoad) == 0 && self.offerPresetLoad) return &self.mPresetLoad;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/clap/abi/ext.h"
+#include "host/clap/abi/preset.h"
 #include "host/clap/abi/process.h"
 #include "tests/host/Vst3Rig.h"
 
@@ -51,6 +52,10 @@ public:
   };
   std::vector<Timer> timers;
   std::vector<int> fds;
+  // The preset-load extension: what the plug-in reported, as "loaded KEY" or "error KEY: MESSAGE".
+  bool offerPresetLoad = true;
+  std::vector<std::string> presetReports;
+  std::vector<std::uint32_t> rescans;  // the flags of each params rescan
 
 private:
   static Host& Of(const clap::host* h) { return *static_cast<Host*>(h->host_data); }
@@ -62,6 +67,7 @@ private:
   clap::host_posix_fd_support mFds{};
   clap::host_log mLog{};
   clap::host_thread_check mThreadCheck{};
+  clap::host_preset_load mPresetLoad{};
   clap::id mNextTimer = 7;
 };
 

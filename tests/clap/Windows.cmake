@@ -10,7 +10,7 @@ set(clap_windows_definitions
 
 foreach(test host allocation inprocess editor)
   if(test STREQUAL host)
-    set(sources ${clap_src}/ClapHostTest.cpp)
+    set(sources ${clap_src}/ClapHostTest.cpp ${clap_src}/ClapPresetTest.cpp)
   elseif(test STREQUAL allocation)
     set(sources ${clap_src}/ClapAllocationTest.cpp)
   elseif(test STREQUAL inprocess)

@@ -295,6 +295,61 @@ TEST_F(OrtelProcess, ListsTheSeventeenParameters) {
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 18);
 }
 
+TEST_F(OrtelProcess, ListsThePresetsWithoutAModule) {
+  const auto r =
+      Shell(std::string("'") + ORTEL_PROCESS + "' --module /nonexistent --list-presets 2>&1");
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"Default ", "Vocal leveller ", "Parallel drums ", "Side leveller "})
+    EXPECT_NE(("\n" + r.output).find(std::string("\n") + line), std::string::npos)
+        << line << r.output;
+  EXPECT_NE(r.output.find("New York compression"), std::string::npos);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 11);
+}
+
+// Little-endian doubles of a saved state.
+std::vector<double> StateValues(const fs::path& path) {
+  const std::vector<char> bytes = Bytes(path);
+  std::vector<double> values(bytes.size() / 8);
+  std::memcpy(values.data(), bytes.data(), values.size() * 8);
+  return values;
+}
+
+TEST_F(OrtelProcess, PresetIsAppliedAfterTheStateAndBeforeTheSettings) {
+  // A state with every value off its default, and bypass on.
+  auto r = Tool(P("in.wav") + " " + P("a.wav") +
+                " --set 'Threshold ch1=-30' --set 'Attack ch2=50' --bypass --state-out " +
+                P("start.state"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = Tool(P("in.wav") + " " + P("out.wav") + " --state-in " + P("start.state") +
+           " --preset 'Bass tamer' --set 'Ratio ch1=9' --state-out " + P("end.state"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::vector<double> expected = {0, 1,  1,  1,   15, 80,   -20, 9, -1.5,
+                                        3, 15, 80, -20, 5,  -1.5, 3,   1};
+  const std::vector<double> values = StateValues(dir / "end.state");
+  ASSERT_EQ(values.size(), 17u);  // 140 bytes: the bypass word is left over
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(values[i], expected[i], i == 7 ? 1e-9 : 0.0) << "parameter " << i;
+  // The state's bypass stays: the output is the input.
+  EXPECT_EQ(ReadAudio(dir / "out.wav"), ReadAudio(stereo));
+
+  // Without the state the preset compresses.
+  r = Tool(P("in.wav") + " " + P("preset.wav") + " --preset 'bass tamer'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(ReadAudio(dir / "preset.wav"), ReadAudio(stereo));
+}
+
+TEST_F(OrtelProcess, UnknownPresetIsAUsageErrorNamingEveryPreset) {
+  const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --preset 'Vocal'");
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("unknown preset \"Vocal\"; the presets are \"Default\", \"Vocal "
+                          "leveller\""),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\"Centre leveller\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("usage: ortel-process"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir / "out.wav"));
+}
+
 TEST_F(OrtelProcess, BypassWritesTheInputUnchangedInEitherPrecision) {
   for (const char* precision : {"32", "64"}) {
     const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --bypass --precision " + precision);

@@ -64,9 +64,13 @@ done
 wtop=$work/zip/OrtelStereoCompressor-$version-win64
 for f in "OrtelStereoCompressor x64.vst3" OrtelStereoCompressor.clap README.txt \
   OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3 \
-  OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json; do
+  OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json \
+  "VST3 Presets/Veltrane/OrtelStereoCompressor/Default.vstpreset"; do
   [ -f "$wtop/$f" ] || fail "the zip has no $f"
 done
+# The VST3 factory presets: the same files in the package and the archive.
+[ -f "$top/presets/vst3/Veltrane/OrtelStereoCompressor/Default.vstpreset" ] || fail "the archive has no VST3 presets"
+diff -r "$work/deb/usr/share/vst3/presets" "$top/presets/vst3" || fail "the package's and the archive's VST3 presets differ"
 cmp "$wtop/OrtelStereoCompressor x64.vst3" "$wtop/OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3" ||
   fail "the zip's single-file module and the bundle's differ"
 

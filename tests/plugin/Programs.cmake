@@ -4,6 +4,7 @@ set(dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(plugin_tests
   ${dir}/BehaviourTest.cpp
   ${dir}/GainReductionTest.cpp
+  ${dir}/FactoryPresetsTest.cpp
   ${dir}/GraphDotTest.cpp
   ${dir}/HostViewTest.cpp
   ${dir}/ParameterTableTest.cpp

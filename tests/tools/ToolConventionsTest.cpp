@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -171,4 +172,28 @@ TEST_F(ToolConventions, RenderEditorReadsOnlyWholeStates) {
   r = Run(RENDER_EDITOR, "--state s.state out.png");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "out.png"));
+}
+
+// A preset is the same values wherever it is applied: the editor shows as ortel-process sets.
+TEST_F(ToolConventions, RenderEditorShowsAPresetAsOrtelProcessSetsIt) {
+  ASSERT_EQ(Run(MAKE_TEST_SIGNAL, "in.wav").code, 0);
+  Result r = Run(ORTEL_PROCESS, "-q --preset 'peak catcher' in.wav out.wav --state-out p.state");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Run(RENDER_EDITOR, "--state p.state state.png").code, 0);
+  ASSERT_EQ(Run(RENDER_EDITOR, "--preset 'Peak catcher' preset.png").code, 0);
+  ASSERT_EQ(Run(RENDER_EDITOR, "plain.png").code, 0);
+  const auto bytes = [this](const char* name) {
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes("preset.png"), bytes("state.png"));
+  EXPECT_NE(bytes("preset.png"), bytes("plain.png"));
+
+  r = Run(RENDER_EDITOR, "--preset Loud out.png");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(
+      r.err.rfind("ortel-render-editor: unknown preset \"Loud\"; the presets are \"Default\", ", 0),
+      0u)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
 }

@@ -24,6 +24,7 @@
 #include "OutputFile.h"
 #include "Report.h"
 #include "host/client/Vst3Client.h"
+#include "plugin/FactoryPresets.h"
 #include "tools/common/StateFile.h"
 
 namespace fs = std::filesystem;
@@ -545,6 +546,21 @@ std::optional<std::vector<uint8_t>> ReadStateIn(const Options& o) {
   return toolcli::ReadStateFile(o.stateIn, kStateReadLimit);
 }
 
+// A preset reaches the plug-in as a host loads a preset file: as a state, its values exact. The
+// bypass stays as it was.
+void ApplyPreset(Plugin& p, const FactoryPreset& preset) {
+  vst3client::MemoryStream current;
+  if (p.controller().getState(&current) != kResultOk)
+    throw Failure("the plug-in could not save its state");
+  std::vector<uint8_t> bytes = current.Bytes();
+  const std::vector<uint8_t> values = PresetState(preset);
+  if (bytes.size() < values.size()) throw Failure("the plug-in's state is shorter than a preset");
+  std::copy(values.begin(), values.end() - 4, bytes.begin());
+  vst3client::MemoryStream s(bytes);
+  if (p.controller().setState(&s) != kResultOk)
+    throw Failure("the plug-in refused the preset " + Quoted(preset.name));
+}
+
 // Takes the plug-in through the host's set-up: the saved state first, the settings on top of it.
 void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_t>>& stateIn,
              const ProcessSetup& setup) {
@@ -574,6 +590,7 @@ void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_
     if (p.session.Plugin().component->setState(&s) != kResultOk)
       throw Failure("the plug-in refused the state in " + o.stateIn);
   }
+  if (!o.preset.empty()) ApplyPreset(p, *FindFactoryPreset(o.preset));
   // Settings reach the plug-in the way host automation does: in a block of no samples.
   vst3client::ParameterChanges changes;
   for (const auto& s : settings) changes.Set(s.id, s.normalized);
@@ -689,8 +706,16 @@ void PrintSummary(const std::string& modulePath, const Measured& m, int format) 
                 m.out.RmsDb() - m.in.RmsDb());
 }
 
+void ListPresets() {
+  for (const FactoryPreset& p : kFactoryPresets) std::printf("%-26s %s\n", p.name, p.description);
+}
+
 int Main(toolcli::Args& args) {
   const Options o = ParseOptions(args);
+  if (o.listPresets) {
+    ListPresets();
+    return 0;
+  }
   const std::string modulePath = FindModule(o);
   if (o.list) {
     Plugin p(modulePath);

@@ -14,6 +14,7 @@
 #include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/Presets.h"
 #include "tools/common/StateFile.h"
 
 namespace {
@@ -28,12 +29,15 @@ struct CountingSink : ByteSink {
 
 const toolcli::Tool kTool = {
     "ortel-render-editor",
-    "usage: ortel-render-editor [--state FILE] [--meter DB1,DB2] [--scale S] [--] OUTPUT.png\n",
+    "usage: ortel-render-editor [--state FILE] [--preset NAME] [--meter DB1,DB2] [--scale S]\n"
+    "                           [--] OUTPUT.png\n",
     "\n"
     "Draws the OrtelStereoCompressor editor offscreen and saves it as a PNG picture.\n"
     "\n"
     "  --state FILE           show the values of a saved 140-byte state (default: a fresh\n"
     "                         instance's)\n"
+    "  --preset NAME          show a factory preset's values (after --state); ortel-process\n"
+    "                         --list-presets names them\n"
     "  --meter DB1,DB2        draw the gain-reduction meter at these reductions in dB\n"
     "                         (default: none)\n"
     "  --scale S              draw for a high-density screen, S device pixels per editor\n"
@@ -51,8 +55,8 @@ bool ParseMeter(const char* text, double* db) {
   return end != second && *end == '\0' && db[0] >= 0.0 && db[1] >= 0.0;
 }
 
-int Render(const std::string& statePath, const double* meterDb, double scale,
-           const std::string& outPath) {
+int Render(const std::string& statePath, const FactoryPreset* preset, const double* meterDb,
+           double scale, const std::string& outPath) {
   OrtelStereoCompressor plug;
   plug.Initialize();
   if (!statePath.empty()) {
@@ -67,6 +71,12 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
     ByteVectorSource source(bytes);
     if (!plug.LoadState(source))
       throw std::runtime_error("the plug-in refused the state in " + statePath);
+  }
+  if (preset) {
+    const std::vector<uint8_t> bytes = PresetState(*preset);
+    ByteVectorSource source(bytes);
+    if (!plug.LoadState(source))
+      throw std::runtime_error(std::string("the plug-in refused the preset ") + preset->name);
   }
   IGraphics* editor = GetEditor(plug);
   if (!editor) {
@@ -93,12 +103,15 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
 int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
     std::string statePath;
+    const FactoryPreset* preset = nullptr;
     double meterDb[2] = {0.0, 0.0};
     double scale = 1.0;
     std::vector<std::string> files;
     while (args.Next()) {
       if (args.Is("--state")) {
         statePath = args.Value("a state file");
+      } else if (args.Is("--preset")) {
+        preset = &toolcli::PresetNamed(args.Value("a preset's name"));
       } else if (args.Is("--meter")) {
         const char* v = args.Value("two reductions in dB");
         if (!ParseMeter(v, meterDb))
@@ -120,6 +133,6 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 1)
       throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
-    return Render(statePath, meterDb, scale, files[0]);
+    return Render(statePath, preset, meterDb, scale, files[0]);
   });
 }
