@@ -148,6 +148,9 @@ install-dir)
   snapshot before
   [ "$(run_setup '/D=C:\Other Dir')" = 0 ] || fail "the install into C:\\Other Dir failed"
   [ -f "$drive/Other Dir/Uninstall.exe" ] || fail "no uninstaller in C:\\Other Dir"
+  for notice in "$new"/licences/*; do
+    cmp "$notice" "$drive/Other Dir/licences/${notice##*/}" || fail "no licence notice ${notice##*/} in C:\\Other Dir"
+  done
   # An update without /D= goes where the installed version is.
   [ "$(run_setup)" = 0 ] || fail "the update failed"
   [ ! -e "$default_dir" ] || fail "the update wrote into the default folder beside C:\\Other Dir"
