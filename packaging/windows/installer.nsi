@@ -101,6 +101,8 @@ UninstPage instfiles
 !macro RemoveFormat FOLDER EXT ARCH
   !if "${ARCH}" == ""
     Delete /REBOOTOK "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
+    ; An update's module still waiting for the restart would take the removed one's place then.
+    Delete /REBOOTOK "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}.new"
   !else
     RMDir /r /REBOOTOK "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
   !endif

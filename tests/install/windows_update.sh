@@ -4,7 +4,8 @@
 #   in-use-update     an update while a host has the CLAP module loaded: the module not in use is
 #                     replaced at once, the one in use at the restart, which the exit code asks for;
 #                     an update that can't write a file changes nothing
-#   in-use-uninstall  an uninstall while a host has the VST3 module loaded: removed at the restart
+#   in-use-uninstall  an uninstall while a host has the VST3 module loaded, after an update that
+#                     waits for the restart: everything removed at the restart
 #   install-dir       /D= chooses the folder, updates keep to it, a new /D= leaves no uninstaller
 #                     behind
 # A host is ortel-hold-module.exe: it has the module loaded from the moment it says so until the
@@ -132,6 +133,10 @@ in-use-uninstall)
   # Installed into a folder whose path cmd needs no quotes for, so that the uninstaller can run
   # from a copy outside it and be waited for (_?= is what an NSIS uninstaller passes its copy).
   [ "$(run_setup '/D=C:\Ortel')" = 0 ] || fail "the install failed"
+  # An update the restart has yet to finish: its CLAP module waits beside the one a host had.
+  hold_module "$clap_win"
+  [ "$(run_setup)" = "$restart_needed" ] || fail "an update over a loaded CLAP module asked for no restart"
+  release_module
   cp "$drive/Ortel/Uninstall.exe" "$work/uninstall.exe"
   hold_module "$vst3_win"
   status=0
