@@ -97,17 +97,34 @@ UninstPage instfiles
   Rename /REBOOTOK "${MODULE_DIR}\${PRODUCT}.${EXT}.new" "${MODULE_DIR}\${PRODUCT}.${EXT}"
 !macroend
 
-; A module a host has loaded is removed at the next restart, with the folders it leaves empty.
+; A module a host has loaded can't be deleted but can be renamed: under its new name it is removed
+; at the next restart, and an install before then finds its place free (a removal booked for the
+; module's own name would take the newly installed one).
+!macro RemoveModule FILE
+  Delete "${FILE}"
+  ${If} ${FileExists} "${FILE}"
+    Delete "${FILE}.removed"
+    ClearErrors
+    Rename "${FILE}" "${FILE}.removed"
+    ${If} ${Errors}
+      Delete /REBOOTOK "${FILE}"
+    ${Else}
+      Delete /REBOOTOK "${FILE}.removed"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; With the folders the module leaves empty, at the restart if it is in use.
 !macro RemoveFormat FOLDER EXT ARCH
-  !if "${ARCH}" == ""
-    Delete /REBOOTOK "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
-    ; An update's module still waiting for the restart would take the removed one's place then.
-    Delete /REBOOTOK "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}.new"
-  !else
+  !insertmacro ModuleDir ${FOLDER} ${EXT} "${ARCH}"
+  !insertmacro RemoveModule "${MODULE_DIR}\${PRODUCT}.${EXT}"
+  ; An update's module still waiting for the restart would take the removed one's place then.
+  Delete /REBOOTOK "${MODULE_DIR}\${PRODUCT}.${EXT}.new"
+  !if "${ARCH}" != ""
     RMDir /r /REBOOTOK "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
   !endif
   ; The format folder only if nothing else is in it.
-  ${If} ${FileExists} "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}"
+  ${If} ${FileExists} "$COMMONFILES64\${FOLDER}\${PRODUCT}.${EXT}*"
     RMDir /REBOOTOK "$COMMONFILES64\${FOLDER}"
   ${Else}
     RMDir "$COMMONFILES64\${FOLDER}"

@@ -5,7 +5,8 @@
 #                     replaced at once, the one in use at the restart, which the exit code asks for;
 #                     an update that can't write a file changes nothing
 #   in-use-uninstall  an uninstall while a host has the VST3 module loaded, after an update that
-#                     waits for the restart: everything removed at the restart
+#                     waits for the restart: removed at the restart, which keeps an install made
+#                     before it
 #   install-dir       /D= chooses the folder, updates keep to it, a new /D= leaves no uninstaller
 #                     behind
 # A host is ortel-hold-module.exe: it has the module loaded from the moment it says so until the
@@ -144,9 +145,20 @@ in-use-uninstall)
   [ "$status" = "$restart_needed" ] ||
     fail "an uninstall with the VST3 module in use answered $status, not that a restart is needed"
   pending_renames | grep -qF "$vst3_win" || fail "the VST3 module is not removed at the restart: $(pending_renames)"
+  [ ! -e "$vst3" ] || fail "the VST3 module is still where hosts look for it"
+  # Installed again before the restart, with the host still there: the restart keeps the new
+  # install.
+  [ "$(run_setup '/D=C:\Ortel')" = 0 ] || fail "an install after an uninstall that waits for the restart failed"
   release_module
   restart
-  same_drive_as before "after the uninstall and the restart the drive is not as before the install"
+  cmp "$vst3" "$new/OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3" ||
+    fail "the restart removed the VST3 module installed after the uninstall"
+  cmp "$clap" "$new/OrtelStereoCompressor.clap" || fail "the restart removed the CLAP module installed after the uninstall"
+  wine 'C:\Ortel\Uninstall.exe' /S
+  wineserver -w
+  [ -z "$(pending_renames)" ] || fail "an uninstall with nothing in use booked renames: $(pending_renames)"
+  rm -rf "$drive"/users/*/Temp/~nsu*.tmp
+  same_drive_as before "after the uninstalls and the restart the drive is not as before the install"
   ;;
 
 install-dir)
