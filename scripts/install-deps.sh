@@ -80,9 +80,10 @@ fi
 apt_get update
 apt_get install -y --no-install-recommends "${packages[@]}"
 
-# libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned. apt checks
-# the downloaded files against the signed Sources index.
-png_version=1.6.39-2+deb12u5
+# libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned to the newest
+# security update: the Windows modules carry it inside, and tests/install fails when apt offers a
+# newer one. apt checks the downloaded files against the signed Sources index.
+png_version=1.6.39-2+deb12u6
 repo=$(cd "$(dirname "$0")/.." && pwd)
 deps="$repo/build/deps"
 if [ "$(cat "$deps/libpng1.6.version" 2>/dev/null)" != "$png_version" ]; then

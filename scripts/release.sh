@@ -68,13 +68,23 @@ wroot=$stage/$windows
 cmake --install build/package-windows --prefix "$PWD/$wroot" >/dev/null
 find "$wroot" -type f \( -name '*.vst3' -o -name '*.clap' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed "s/@VERSION@/$version/g; s/\$/\r/" packaging/windows/README.txt >"$wroot/README.txt"
+# The notices of the code the modules carry inside: libpng (Debian's source, the pinned version
+# the build used), zlib, the mingw-w64 runtime with winpthreads, and GCC's libstdc++ and libgcc.
+png_source=$(sed -n 's/^ORTEL_LIBPNG_SOURCE:PATH=//p' build/package-windows/CMakeCache.txt)
+mkdir -p "$wroot/licences"
+for notice in "libpng.txt=$png_source/LICENSE" \
+  zlib.txt=/usr/share/doc/libz-mingw-w64-dev/copyright \
+  mingw-w64.txt=/usr/share/doc/mingw-w64-x86-64-dev/copyright \
+  gcc-runtime.txt=/usr/share/doc/gcc-mingw-w64-base/copyright; do
+  sed 's/$/\r/' "${notice#*=}" >"$wroot/licences/${notice%%=*}"
+done
 chmod -R u+rwX,go+rX,go-w "$wroot"
 stamp "$wroot"
 (cd "$stage" && find "$windows" | sort | zip -X -q -@ "$OLDPWD/$dist/$windows.zip")
 
-# The installer installs OrtelStereoCompressor.<format> (the VST3 bundle, the CLAP file), not the
-# single-file VST3 module.
-size_kb=$(find "$wroot"/OrtelStereoCompressor.* -type f -printf '%s\n' |
+# The installer installs OrtelStereoCompressor.<format> (the VST3 bundle, the CLAP file) and the
+# notices, not the single-file VST3 module.
+size_kb=$(find "$wroot"/OrtelStereoCompressor.* "$wroot/licences" -type f -printf '%s\n' |
   awk '{s += $1} END {print int((s + 1023) / 1024)}')
 makensis -V2 -DVERSION="$version" -DSIZE_KB="$size_kb" -DSTAGE="$PWD/$wroot" \
   -DOUTFILE="$PWD/$dist/$windows-setup.exe" packaging/windows/installer.nsi

@@ -73,6 +73,20 @@ done
 diff -r "$work/deb/usr/share/vst3/presets" "$top/presets/vst3" || fail "the package's and the archive's VST3 presets differ"
 cmp "$wtop/OrtelStereoCompressor x64.vst3" "$wtop/OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3" ||
   fail "the zip's single-file module and the bundle's differ"
+# The licence notices of what the Windows modules carry inside, each with a line of its own
+# licence; the Debian package's copyright names the C++ runtime its modules carry.
+while read -r notice line; do
+  grep -qF "$line" "$wtop/licences/$notice" || fail "the zip's licences/$notice does not say \"$line\""
+done <<'NOTICES'
+libpng.txt PNG Reference Library License
+zlib.txt Jean-loup Gailly and Mark Adler
+mingw-w64.txt mingw-w64-libraries/winpthreads
+gcc-runtime.txt GCC RUNTIME LIBRARY EXCEPTION
+NOTICES
+for line in 'libstdc++' 'GCC Runtime Library Exception'; do
+  grep -qF "$line" "$work/deb/usr/share/doc/ortel-stereo-compressor/copyright" ||
+    fail "the package's copyright does not name the C++ runtime its modules carry: no \"$line\""
+done
 
 # No path of the machine that built them in any file.
 if grep -rlaF "$source_dir" "$work" "$dist/$setup"; then fail "build paths in the files above"; fi
