@@ -70,6 +70,8 @@ else
     -o -path ./debian/files -o -path './debian/*.substvars' -o -path './debian/*.debhelper.log' \
     -o -path ./debian/debhelper-build-stamp \) -prune -o \( -type f -o -type l \) -print0
 fi | tar --null -T - -cf - | tar -C "$tree" -xf -
+# Whenever the files were checked out: the source package's members carry the release's time.
+find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
   --mode=u+rw,go+rX,go-w --exclude="$pkg-$version/debian" -C "$source" -cf - "$pkg-$version" |
   xz -9 -T1 >"$source/${pkg}_$version.orig.tar.xz"
