@@ -149,9 +149,13 @@ if [ "$uninstall" = 1 ]; then
     echo "install.sh: nothing installed here (no $manifest)" >&2
     exit 1
   fi
+  # The manifest goes last, so that an interrupted uninstall can be run again; then the folders
+  # that held it.
   cp "$manifest" "$work/listed"
-  rm -f "$manifest"
   remove_listed "$work/listed"
+  rm -f "$manifest"
+  grep '^/' "$work/listed" >"$work/folders" || true
+  remove_listed "$work/folders"
   if [ -s "$work/removed-from" ]; then
     echo "OrtelStereoCompressor removed from $(awk 'NR > 1 { printf ", " } { printf "%s", $0 }' "$work/removed-from")"
   else

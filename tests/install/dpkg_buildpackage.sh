@@ -16,7 +16,8 @@ rm -rf "$work"
 parent="$work/fresh clone"
 tree=$parent/ortel-stereo-compressor
 bash "$(dirname "$0")/copy_tree.sh" "$source_dir" "$tree" --no-deps
-jobs=${JOBS:-2}
+# Not the rules' former fixed 2.
+jobs=3
 (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$work/log" 2>&1 ||
   fail "dpkg-buildpackage -us -uc -b failed: $(tail -20 "$work/log")"
 stem=ortel-stereo-compressor_${version}-1_amd64
