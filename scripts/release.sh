@@ -70,7 +70,9 @@ else
     -o -path ./debian/files -o -path './debian/*.substvars' -o -path './debian/*.debhelper.log' \
     -o -path ./debian/debhelper-build-stamp \) -prune -o \( -type f -o -type l \) -print0
 fi | tar --null -T - -cf - | tar -C "$tree" -xf -
-# Whenever the files were checked out: the source package's members carry the release's time.
+# However the files were checked out: the source package's members carry the release's time
+# and the same modes.
+chmod -R u+rwX,go+rX,go-w "$tree"
 find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
   --mode=u+rw,go+rX,go-w --exclude="$pkg-$version/debian" -C "$source" -cf - "$pkg-$version" |
@@ -85,7 +87,7 @@ build=$tree/build/package
 built=$(sed -n 's/^#define ORTEL_VERSION_STRING "\(.*\)"$/\1/p' "$build/generated/OrtelVersion.h")
 [ "$built" = "$version" ] || die "the build says it is version '$built', not $version"
 
-# Sets every time stamp below $1 to the commit's.
+# Sets every time stamp below $1 to the release's.
 stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
 stage=build/release-stage
