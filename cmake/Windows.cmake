@@ -35,6 +35,15 @@ set(ORTEL_LIBPNG_SOURCE ${PROJECT_SOURCE_DIR}/build/deps/libpng1.6-1.6.39 CACHE 
 if(NOT EXISTS ${ORTEL_LIBPNG_SOURCE}/png.c)
   message(FATAL_ERROR "libpng sources not found in ${ORTEL_LIBPNG_SOURCE}: run ./scripts/install-deps.sh")
 endif()
+# A tree left from an older pin would build without its security fixes.
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/install-deps.sh png_pin REGEX "^png_version=")
+string(REPLACE "png_version=" "" png_pin "${png_pin}")
+file(STRINGS ${ORTEL_LIBPNG_SOURCE}/debian/changelog png_release LIMIT_COUNT 1)
+string(REGEX REPLACE "^libpng1.6 \\(([^)]*)\\).*" "\\1" png_release "${png_release}")
+if(NOT png_release STREQUAL png_pin)
+  message(FATAL_ERROR "${ORTEL_LIBPNG_SOURCE} is not libpng1.6 ${png_pin}, the version "
+                      "scripts/install-deps.sh pins: run ./scripts/install-deps.sh")
+endif()
 set(png_config ${CMAKE_BINARY_DIR}/libpng-config)
 # The prebuilt configuration header is libpng's default one; making it would need awk.
 configure_file(${ORTEL_LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt ${png_config}/pnglibconf.h COPYONLY)

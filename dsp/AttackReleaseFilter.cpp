@@ -32,6 +32,11 @@ void AttackReleaseFilter::set_previous_output(double value) {
   fill_output_history(value);
 }
 
+void AttackReleaseFilter::reset_history() {
+  TypedBaseFilter<double>::reset_history();
+  few_direction_changes = true;
+}
+
 namespace {
 // Two ways to run one channel, with the same formula and the same bits. Each counts how often
 // the direction (falling: input below the previous output) changed, which picks the way for

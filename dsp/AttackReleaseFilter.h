@@ -25,6 +25,7 @@ public:
 
 protected:
   void process_impl(int64_t size) override;
+  void reset_history() override;
 
   double attack_factor = 1.0;
   double release_factor = 1.0;

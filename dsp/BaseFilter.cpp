@@ -38,6 +38,12 @@ void BaseFilter::configure() {}
 
 void BaseFilter::reserve_buffers(int64_t /*max_size*/) {}
 
+void BaseFilter::reset_history() {}
+
+void BaseFilter::clear_history() {
+  reset_history();
+}
+
 void BaseFilter::reserve_block_size(int64_t max_size) {
   reserve_buffers(max_size);
 }

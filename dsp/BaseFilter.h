@@ -29,6 +29,8 @@ protected:
   virtual void reinitialize();
   // Sizes every owned buffer for blocks of up to `max_size` samples, keeping the histories.
   virtual void reserve_buffers(int64_t max_size);
+  // Forgets every past sample the filter carries into its next block (see clear_history).
+  virtual void reset_history();
 
 public:
   // Connects input port `input_port` of this filter to output port `source_port` of `source`.
@@ -48,6 +50,11 @@ public:
   // Allocates now what blocks of up to `max_size` samples need, so that processing such
   // blocks allocates nothing. Histories are kept; larger blocks still grow the buffers.
   void reserve_block_size(int64_t max_size);
+
+  // Makes the next block start as the first one after the last rate change would: every
+  // carried history is zeroed, the buffers and settings stay. Allocates nothing, so it may run
+  // on the audio thread between blocks.
+  void clear_history();
 
   // Computes one block of `size` samples on every output port, pulling everything upstream first.
   void process(int64_t size);

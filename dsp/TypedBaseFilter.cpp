@@ -89,7 +89,7 @@ TypedBaseFilter<DataType_>::~TypedBaseFilter() = default;
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reset_input_buffers() {
   const auto count = static_cast<std::size_t>(input_port_count);
-  std::vector<boost::shared_array<DataType>> released(count);
+  InputTable<boost::shared_array<DataType>> released(count);
   released.swap(input_storage);
   input_arrays.assign(count, nullptr);
   input_capacities.assign(count, 0);
@@ -99,7 +99,7 @@ void TypedBaseFilter<DataType_>::reset_input_buffers() {
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reset_output_buffers() {
   const auto count = static_cast<std::size_t>(output_port_count);
-  std::vector<boost::shared_array<DataType>> released(count);
+  OutputTable<boost::shared_array<DataType>> released(count);
   released.swap(output_storage);
   output_arrays.assign(count, nullptr);
   output_capacities.assign(count, 0);
@@ -251,8 +251,8 @@ void TypedBaseFilter<DataType_>::update_output_room() {
 template <typename DataType_>
 void TypedBaseFilter<DataType_>::reinitialize() {
   // The old buffers are dropped only after the fresh tables are in place.
-  std::vector<boost::shared_array<DataType>> released_inputs;
-  std::vector<boost::shared_array<DataType>> released_outputs;
+  InputTable<boost::shared_array<DataType>> released_inputs;
+  OutputTable<boost::shared_array<DataType>> released_outputs;
   released_inputs.swap(input_storage);
   released_outputs.swap(output_storage);
   reset_input_buffers();
@@ -287,6 +287,27 @@ void TypedBaseFilter<DataType_>::reserve_buffers(int64_t max_size) {
     reserve_port(input_storage[port], array, input_capacities[port], max_size,
                  static_cast<int64_t>(input_history), last_input_size);
     input_arrays[port] = array;
+  }
+  last_input_size = 0;
+}
+
+template <typename DataType_>
+void TypedBaseFilter<DataType_>::reset_history() {
+  // Forgetting the previous blocks' lengths keeps the next block from moving their last
+  // samples in front of it; the histories already there become zeros, as in a fresh buffer.
+  for (int32_t j = 0; j < output_port_count; ++j) {
+    DataType* array = output_arrays[static_cast<std::size_t>(j)];
+    if (array != nullptr) {
+      std::fill(array - output_history, array, DataType());
+    }
+  }
+  last_output_size = 0;
+  for (int32_t j = 0; j < input_port_count; ++j) {
+    const auto port = static_cast<std::size_t>(j);
+    if (input_storage[port]) {
+      DataType* owned = input_storage[port].get() + input_history;
+      std::fill(owned - input_history, owned, DataType());
+    }
   }
   last_input_size = 0;
 }

@@ -2,10 +2,10 @@
 
 #include "dsp/BaseFilter.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/shared_array.hpp>
 
 #include <cstdint>
-#include <vector>
 
 namespace Ortel {
 // Adds the per-port sample buffers to BaseFilter. Only the double instantiation is built.
@@ -17,6 +17,13 @@ template <typename DataType_>
 class TypedBaseFilter : public BaseFilter {
 public:
   using DataType = DataType_;
+  // The per-port tables live in the object for up to four inputs and two outputs, the most any
+  // filter of the compressor has, so that a block reads them from the lines it reads the filter
+  // from; more ports move a table to the heap.
+  template <typename T>
+  using InputTable = boost::container::small_vector<T, 4>;
+  template <typename T>
+  using OutputTable = boost::container::small_vector<T, 2>;
 
   TypedBaseFilter(int32_t input_port_count, int32_t output_port_count);
   ~TypedBaseFilter() override;
@@ -29,14 +36,15 @@ protected:
   void reserve_outputs(int64_t size) override;
   void reinitialize() override;
   void reserve_buffers(int64_t max_size) override;
+  void reset_history() override;
   // Sets every output port's history (the samples before the next block) to `value`.
   // Allocates only for a port that has no buffer yet.
   void fill_output_history(DataType value);
 
   // What every block reads comes first, next to the base's fields, so that it spans as few
   // cache lines as it can; the storage and capacities change only with the buffers.
-  std::vector<DataType*> input_arrays;
-  std::vector<DataType*> output_arrays;
+  InputTable<DataType*> input_arrays;
+  OutputTable<DataType*> output_arrays;
 
 private:
   // Length of the previous block, needed to find the samples that become the next block's
@@ -49,10 +57,10 @@ private:
   int64_t output_room = -1;
 
 protected:
-  std::vector<boost::shared_array<DataType>> input_storage;
-  std::vector<int64_t> input_capacities;
-  std::vector<boost::shared_array<DataType>> output_storage;
-  std::vector<int64_t> output_capacities;
+  InputTable<boost::shared_array<DataType>> input_storage;
+  InputTable<int64_t> input_capacities;
+  OutputTable<boost::shared_array<DataType>> output_storage;
+  OutputTable<int64_t> output_capacities;
 
 private:
   // The rare halves of gather_inputs and reserve_outputs, kept out of their loops.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -137,5 +138,8 @@ std::string IParam::GetDisplayTextFor(double realValue, bool withDisplayTexts) c
     std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(whole));
   else
     std::snprintf(buffer, sizeof buffer, "%.*f", mPrecision, realValue);
+  // A value that rounds to zero shows no sign: "-0.0" reads as a value below zero.
+  if (buffer[0] == '-' && std::strspn(buffer + 1, "0.") == std::strlen(buffer + 1))
+    return buffer + 1;
   return buffer;
 }

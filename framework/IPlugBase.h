@@ -54,6 +54,10 @@ public:
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   virtual void OnReset() {}
+  // Under the instance lock, on any thread between blocks (the audio thread included): forget
+  // every signal's past, so that the next block comes out as a freshly set-up instance's with
+  // the same settings. Allocates nothing.
+  virtual void OnClearHistory() {}
   virtual void OnParameterChange(int /*paramIdx*/) {}
   // Default: inputs straight to outputs, extra outputs silent.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);

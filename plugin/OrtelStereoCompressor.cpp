@@ -42,7 +42,7 @@ int32_t WholeRate(double rate) {
 }  // namespace
 
 OrtelStereoCompressor::OrtelStereoCompressor()
-    : IPlugVST3(MakeConfig()),
+    : IPlugAdapterCore(MakeConfig()),
       input_left(nullptr, 1, 0, false),
       input_right(nullptr, 1, 0, false),
       ms_encoder(),
@@ -213,6 +213,16 @@ void OrtelStereoCompressor::OnReset() {
   power_ch2.set_memory_factor(std::exp(-1.0 / (0.001 * r)));
   gain_smoother_ch2.set_release_factor(TimeToFactor(GetParamValue(ParamAttackCh2), r));
   gain_smoother_ch2.set_attack_factor(TimeToFactor(GetParamValue(ParamReleaseCh2), r));
+}
+
+void OrtelStereoCompressor::OnClearHistory() {
+  ScopedLock lock(*this);
+  for (const NamedFilter& f : Filters()) f.filter->clear_history();
+  // As OnReset leaves them after a rate change.
+  gain_smoother_ch1.set_previous_output(1.0);
+  gain_smoother_ch2.set_previous_output(1.0);
+  PublishGainReductionDb(0, 0.0);
+  PublishGainReductionDb(1, 0.0);
 }
 
 template <class Sample>

@@ -16,7 +16,7 @@
 #include "dsp/PowerFilter.h"
 #include "dsp/SumFilter.h"
 #include "dsp/VolumeFilter.h"
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "plugin/ParameterTable.h"
 
 class IControl;
@@ -41,12 +41,13 @@ private:
 // Stereo compressor: two detector/gain-curve/smoother chains, optionally on middle/side, optionally
 // linked to one detector, each switchable, with make-up gain and a dry/wet mix. The framework owns
 // the parameter values; the graph below is rewired and retuned from them under the instance lock.
-class OrtelStereoCompressor : public IPlugVST3 {
+class OrtelStereoCompressor : public IPlugAdapterCore {
 public:
   OrtelStereoCompressor();
   ~OrtelStereoCompressor() override;
 
   void OnReset() override;
+  void OnClearHistory() override;
   void OnParameterChange(int paramIdx) override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   bool ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames) override;

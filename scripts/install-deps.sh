@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev                          # libFuzzer
   lv2-dev liblilv-dev lilv-utils sordi              # LV2 headers; lilv test host, lv2_validate, lv2apply
   qtractor                                          # qtractor_plugin_scan, a third-party CLAP scanner for the tests
+  jalv jackd2                                       # jalv applying the LV2 presets, on a JACK dummy server
   # The Windows module: mingw-w64 cross compilers (posix threads), zlib for mingw, Wine to run
   # the cross-built tests, dpkg-dev to unpack Debian's libpng source for the cross build.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
@@ -97,9 +98,10 @@ fi
 apt_get update
 apt_get install -y --no-install-recommends "${packages[@]}" "${arm64_packages[@]}"
 
-# libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned. apt checks
-# the downloaded files against the signed Sources index.
-png_version=1.6.39-2+deb12u5
+# libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned to the newest
+# security update: the Windows modules carry it inside, and tests/install fails when apt offers a
+# newer one. apt checks the downloaded files against the signed Sources index.
+png_version=1.6.39-2+deb12u6
 repo=$(cd "$(dirname "$0")/.." && pwd)
 deps="$repo/build/deps"
 if [ "$(cat "$deps/libpng1.6.version" 2>/dev/null)" != "$png_version" ]; then

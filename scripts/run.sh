@@ -29,6 +29,12 @@ rm -f "${HOME:?}/.clap/$clapmodule"
 cp "build/release/$clapmodule" "$HOME/.clap/"
 echo "installed $HOME/.clap/$clapmodule"
 
+presets=$HOME/.vst3/presets/Veltrane/OrtelStereoCompressor
+rm -rf "$presets"
+mkdir -p "$presets"
+cp build/release/vst3-presets/*.vstpreset "$presets/"
+echo "installed the VST3 factory presets into $presets"
+
 work=build/release/demo
 mkdir -p "$work"
 rm -f "$work/compressed.wav" "$work/report.png"

@@ -19,6 +19,11 @@ for preset in debug windows arm64 asan tsan; do
 done
 
 echo "== release"
-JOBS=$jobs ./scripts/release.sh
-cmake -S tests/install -B build/install-tests
+# release.sh releases a commit and refuses uncommitted changes: the tests release the working
+# tree as it is, from a copy outside git (at a path with a space, as users' paths may have).
+tree="build/release tree"
+rm -rf "$tree"
+bash tests/install/copy_tree.sh . "$tree"
+JOBS=$jobs "$tree/scripts/release.sh"
+cmake -S tests/install -B build/install-tests -DORTEL_DIST_DIR="$PWD/$tree/dist"
 JOBS=$jobs ctest --test-dir build/install-tests -j "$jobs" --output-on-failure

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 
 // A stereo 32-bit host block over the given channels, carrying one parameter change.
 inline HostBlock StereoBlock32(int numSamples, const float* const* in, float* const* out,

@@ -16,6 +16,7 @@ void BM_EditorFullDraw(benchmark::State& state) {
   plug.Initialize();
   IGraphics* g = GetEditor(plug);
   g->SetScale(ScaleOf(state));
+  const IGraphics::ScopedView view(*g);
   for (auto _ : state) {
     g->DrawAll();
     benchmark::ClobberMemory();
@@ -35,6 +36,7 @@ void BM_EditorMeterTick(benchmark::State& state) {
   plug.Initialize();
   IGraphics* g = GetEditor(plug);
   g->SetScale(ScaleOf(state));
+  const IGraphics::ScopedView view(*g);
   g->DrawAll();
   double db = 0.0;
   for (auto _ : state) {

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "bench/plugin/BlockBench.h"
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 
 namespace {
 
 constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 
-class PassThrough : public IPlugVST3 {
+class PassThrough : public IPlugAdapterCore {
 public:
-  PassThrough() : IPlugVST3(IPlugConfig{1, 1, "2-2", 0, "bench", "bench", "bench", 1, 0, 0}) {
+  PassThrough() : IPlugAdapterCore(IPlugConfig{1, 1, "2-2", 0, "bench", "bench", "bench", 1, 0, 0}) {
     DefineContinuousParameter("Gain", 0.0, -10.0, 10.0, 0.1, "dB");
     StoreDefaultPreset();
   }
@@ -24,7 +24,7 @@ public:
 void BM_FrameworkBlockPath(benchmark::State& state) {
   PassThrough plug;
   plug.Initialize();
-  plug.SetupProcessing(32, kRate, kBlock, 0);
+  plug.SetupProcessing(32, kRate, kBlock);
   std::vector<float> inL(kBlock, 0.25f), inR(kBlock, -0.25f), outL(kBlock), outR(kBlock);
   const float* in[2] = {inL.data(), inR.data()};
   float* out[2] = {outL.data(), outR.data()};

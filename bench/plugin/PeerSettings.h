@@ -9,7 +9,7 @@
 
 inline void PrepareWithPeerSettings(OrtelStereoCompressor& plug, int maxBlock, double rate) {
   plug.Initialize();
-  plug.SetupProcessing(32, rate, maxBlock, 0);
+  plug.SetupProcessing(32, rate, maxBlock);
   const std::pair<int, double> settings[] = {
       {ParamThresholdCh1, -20}, {ParamRatioCh1, 4}, {ParamAttackCh1, 10}, {ParamReleaseCh1, 100},
       {ParamThresholdCh2, -20}, {ParamRatioCh2, 4}, {ParamAttackCh2, 10}, {ParamReleaseCh2, 100}};

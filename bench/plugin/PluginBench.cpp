@@ -17,7 +17,7 @@ constexpr double kRate = 48000.0;
 
 void Prepare(OrtelStereoCompressor& plug) {
   plug.Initialize();
-  plug.SetupProcessing(32, kRate, kBlock, 0);
+  plug.SetupProcessing(32, kRate, kBlock);
   plug.SetNormalized(ParamThresholdCh1, 0.6);
   plug.SetNormalized(ParamThresholdCh2, 0.6);
   plug.SetNormalized(ParamRatioCh1, 0.3);

@@ -104,7 +104,7 @@ BENCHMARK(BM_ProcessCall)
 // A fixed amount of work for instruction counts: 1000 processing calls of 32-bit host blocks
 // after a warm-up, no changes. Under callgrind collect around the processing call only, for example
 //   valgrind --tool=callgrind --collect-atstart=no
-//     --toggle-collect='IPlugVST3::ProcessHostBlock*' ortel-bench
+//     --toggle-collect='IPlugAdapterCore::ProcessHostBlock*' ortel-bench
 //     --benchmark_filter=BM_WholePathFixed/512
 // and divide the collected count by 1000 * frames for instructions per stereo frame.
 void BM_WholePathFixed(benchmark::State& state) {
@@ -123,40 +123,13 @@ void BM_WholePathFixed(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePathFixed)->Arg(64)->Arg(512)->Arg(4096)->Iterations(1000);
 
-class MemoryByteSource : public ByteSource {
-public:
-  explicit MemoryByteSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const auto take =
-        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(n), mBytes.size() - mPos));
-    std::memcpy(dst, mBytes.data() + mPos, static_cast<size_t>(take));
-    mPos += static_cast<size_t>(take);
-    *bytesRead = take;
-    return true;
-  }
-
-private:
-  const std::vector<uint8_t>& mBytes;
-  size_t mPos = 0;
-};
-
-class MemoryByteSink : public ByteSink {
-public:
-  bool Write(const void* src, int32_t n) override {
-    const auto* p = static_cast<const uint8_t*>(src);
-    bytes.insert(bytes.end(), p, p + n);
-    return true;
-  }
-  std::vector<uint8_t> bytes;
-};
-
 // Two saved states that differ in every Ratio and Softness value.
 std::vector<std::vector<uint8_t>> TwoStates(OrtelStereoCompressor& plug) {
   std::vector<std::vector<uint8_t>> states;
   for (double v : {0.2, 0.6}) {
     for (int idx : {ParamRatioCh1, ParamSoftnessCh1, ParamRatioCh2, ParamSoftnessCh2})
       plug.GetParam(idx)->SetNormalized(v);
-    MemoryByteSink sink;
+    ByteVectorSink sink;
     plug.SaveState(sink);
     states.push_back(sink.bytes);
   }
@@ -170,7 +143,7 @@ void BM_StateRestore(benchmark::State& state) {
   const auto states = TwoStates(plug);
   size_t k = 0;
   for (auto _ : state) {
-    MemoryByteSource source(states[k]);
+    ByteVectorSource source(states[k]);
     k ^= 1;
     plug.LoadState(source);
   }
@@ -220,7 +193,7 @@ void BM_WorstCallUnderEditorAndRestores(benchmark::State& state) {
         timed(dragWorstUs, [&] { plug.SetParameterFromGUI(ParamRatioCh1, v); });
         timed(dragWorstUs, [&] { plug.SetParameterFromGUI(ParamSoftnessCh2, 1.0 - v); });
         if (static_cast<int>(v * 100) % 10 == 0) {
-          MemoryByteSource source(states[k]);
+          ByteVectorSource source(states[k]);
           k ^= 1;
           timed(restoreWorstUs, [&] { plug.LoadState(source); });
         }

@@ -55,8 +55,8 @@ void EditorInput::Key(IGraphics::Key key, char character) {
   AfterInput();
 }
 
-bool EditorInput::HostKey(char32_t character, int virtualKey) {
-  const bool used = mGraphics.OnHostKey(character, virtualKey);
+bool EditorInput::HostKey(IGraphics::Key key, char32_t character) {
+  const bool used = mGraphics.OnHostKey(key, character);
   AfterInput();
   return used;
 }
@@ -97,6 +97,7 @@ void EditorInput::Opened() {
 
 void EditorInput::Closing() {
   mGraphics.OnFocusLost();
+  mGraphics.EndDrag();
   if (mHoldsKeyboard) mPlatform.Keyboard(false);
   if (mCapturing) mPlatform.Capture(false);
   Opened();

@@ -59,7 +59,7 @@ public:
   void Wheel(int x, int y, const MouseMods& mods, int notches);
   // A key typed while the window holds the keyboard (only while WantsKeyboard()).
   void Key(IGraphics::Key key, char character = 0);
-  bool HostKey(char32_t character, int virtualKey);
+  bool HostKey(IGraphics::Key key, char32_t character);
   bool WantsKeyboard() const { return mGraphics.WantsKeyboard(); }
   // The keyboard focus went elsewhere (the window has nothing to give back any more).
   void FocusLost();
@@ -73,8 +73,8 @@ public:
   // The timer: advances what moves by itself, draws and shows what changed, and gives back the
   // keyboard once the value entry has closed without input (say, greyed by automation).
   void Tick();
-  // The window opens or closes: nothing of an earlier gesture is remembered; on closing the
-  // value entry closes and the mouse and the keyboard are given back.
+  // The window opens or closes: nothing of an earlier gesture is remembered; on closing a drag
+  // ends its gesture, the value entry closes and the mouse and the keyboard are given back.
   void Opened();
   void Closing();
 

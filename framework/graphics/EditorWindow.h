@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "framework/graphics/EditorKey.h"
+
 class IGraphics;
 
 // The editor surface's window inside a host's window: the one contract through which every
@@ -15,6 +17,7 @@ class IGraphics;
 //   w->SetScale(scale);               // the host's content scale, before or while open
 //   w->SetInputScope(scope);          // optional: wraps the window's input handling
 //   w->Open(parent);                  // X11: the parent's window id; Windows: its HWND
+//   w->Hide(); w->Show();             // while the host hides its window
 //   ConnectionFd() >= 0: call ProcessEvents() whenever that descriptor is readable
 //   !TicksItself(): call Tick() every IGraphics::kTickIntervalMs (Windows' window has a timer)
 //   HostKey(...)                      // keys the host hands over itself
@@ -22,7 +25,10 @@ class IGraphics;
 //
 // The window is the surface's size (IGraphics::Width/Height, device pixels) and never resizes
 // itself otherwise: after SetScale the adapter tells the host the new size. A parent that is
-// invalid makes Open fail; one the host destroys before Close is no error.
+// invalid makes Open fail; one the host destroys before Close is no error. Closing ends the
+// gesture of a drag under way. A host may close or destroy the window from inside a callback
+// its own event handling made (a begin or perform edit): the gesture ends then, the window is
+// released once that handling has returned, and it cannot be opened again before.
 class EditorWindow {
 public:
   // Runs one piece of input handling, so that an adapter can mark its view as the one handling
@@ -36,6 +42,10 @@ public:
   virtual bool Open(void* parent) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // While the host hides its window: ours is unmapped (and, where it has one, its timer stops);
+  // Show maps it again and redraws. Open windows start shown.
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
   // The window itself, null while closed: X11 its window id (as a pointer-sized integer),
   // Windows its HWND.
   virtual void* NativeWindow() const = 0;
@@ -51,9 +61,9 @@ public:
 
   // Device pixels per editor pixel, 1 to 4: the surface and, while open, the window follow.
   virtual void SetScale(double scale) = 0;
-  // A key the host hands over itself (IPlugView::onKeyDown): the character and VST3's virtual
-  // key code. True when used.
-  virtual bool HostKey(char32_t character, int virtualKey) = 0;
+  // A key the host hands over itself, in the editor's terms (the adapter translates the host's
+  // codes): the key and, for EditorKey::Character, its character. True when used.
+  virtual bool HostKey(EditorKey key, char32_t character) = 0;
   virtual void SetInputScope(InputScope scope) = 0;
 };
 

@@ -9,15 +9,28 @@
 #include <cmath>
 
 IGraphics::IGraphics(IPlugBase& plug, int width, int height)
-    : mPlug(plug), mWidth(width), mHeight(height), mCanvas(width, height) {}
+    : mPlug(plug), mWidth(width), mHeight(height) {}
 
 void IGraphics::SetScale(double scale) {
   if (!(scale >= 1.0)) scale = 1.0;  // NaN too
   scale = std::min(scale, kMaxScale);
   if (scale == mScale) return;
   mScale = scale;
-  mCanvas = Canvas(DevicePixels(mWidth, scale), DevicePixels(mHeight, scale));
+  if (mViews > 0) mCanvas = Canvas(Width(), Height());
   mPending = Rect{0, 0, mWidth, mHeight};
+}
+
+void IGraphics::OpenView() {
+  if (mViews == 0) {
+    mCanvas = Canvas(Width(), Height());
+    mPending = Rect{0, 0, mWidth, mHeight};
+  }
+  ++mViews;
+}
+
+void IGraphics::CloseView() {
+  if (mViews == 0) return;
+  if (--mViews == 0) mCanvas = Canvas(0, 0);
 }
 
 int IGraphics::DevicePixels(int editorPixels, double scale) {
@@ -113,6 +126,7 @@ Rect IGraphics::Tick() {
 Rect IGraphics::DrawChanged() {
   // A control greyed meanwhile (say by automation of a link switch) takes no more typing.
   if (mEntry.IsOpen() && mEntry.Control()->IsGrayed()) CloseValueEntry();
+  if (mViews == 0) return Rect{};
   const Rect bounds{0, 0, mWidth, mHeight};
   Rect region = mPending.Intersection(bounds);
   mPending = Rect{};
@@ -124,6 +138,7 @@ Rect IGraphics::DrawChanged() {
 }
 
 void IGraphics::DrawAll() {
+  if (mViews == 0) return;
   for (const auto& c : mControls) c->TakeDirty();
   mPending = Rect{};
   RedrawRegion(Rect{0, 0, mWidth, mHeight});
@@ -164,6 +179,8 @@ void IGraphics::OnMouseDown(int x, int y, const MouseMods& mods) {
   mLastX = x;
   mLastY = y;
   BeginGesture(param);
+  // A host that closes the editor in answer to the begin has ended the gesture already.
+  if (mCaptured != c) return;
   c->HandlePress(x, y, mods);
 }
 
@@ -190,6 +207,14 @@ void IGraphics::OnMouseUp(int x, int y, const MouseMods& mods) {
   EndGesture(param);
 }
 
+void IGraphics::EndDrag() {
+  if (!mCaptured) return;
+  const int param = mCapturedParam;
+  mCaptured = nullptr;
+  mCapturedParam = -1;
+  EndGesture(param);
+}
+
 void IGraphics::OnMouseDoubleClick(int x, int y, const MouseMods& mods) {
   x = ToEditor(x);
   y = ToEditor(y);
@@ -206,6 +231,7 @@ void IGraphics::OnMouseDoubleClick(int x, int y, const MouseMods& mods) {
   mLastX = x;
   mLastY = y;
   BeginGesture(mCapturedParam);
+  if (mCaptured != c) return;  // closed in answer to the begin, as above
   c->HandleDoubleClick(x, y, mods);
 }
 
@@ -247,11 +273,8 @@ bool IGraphics::OnKeyDown(Key key, char character) {
   return true;  // the field takes every key while it is open
 }
 
-bool IGraphics::OnHostKey(char32_t character, int virtualKey) {
-  // Virtual key codes of the VST3 interface: 1 back, 4 return, 6 escape, 19 enter.
-  if (virtualKey == 1) return OnKeyDown(Key::Backspace);
-  if (virtualKey == 4 || virtualKey == 19) return OnKeyDown(Key::Enter);
-  if (virtualKey == 6) return OnKeyDown(Key::Escape);
+bool IGraphics::OnHostKey(Key key, char32_t character) {
+  if (key != Key::Character) return OnKeyDown(key);
   if (character >= 0x20 && character < 0x7f)
     return OnKeyDown(Key::Character, static_cast<char>(character));
   return OnKeyDown(Key::Other);

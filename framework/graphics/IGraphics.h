@@ -7,6 +7,7 @@
 #include "framework/IPlugBase.h"
 #include "framework/graphics/Blend.h"
 #include "framework/graphics/Canvas.h"
+#include "framework/graphics/EditorKey.h"
 #include "framework/graphics/FramedBitmap.h"
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/MouseMods.h"
@@ -16,7 +17,9 @@
 
 // The editor surface: owns the controls and the pixels they are drawn into, routes mouse and
 // key input to them, and redraws what changed when the host's run loop ticks it (25 times a
-// second). It exists from the plug-in's construction on, whether a window shows it or not.
+// second). It exists from the plug-in's construction on, whether a window shows it or not; its
+// pixels only while a view is open (a window, or an offscreen renderer), as they are most of an
+// idle instance's memory.
 //
 // Threads: construction, drawing and input on the editor's thread. SetParameterFromPlug may
 // come from the audio thread; it only stores into the controls (see IControl).
@@ -25,7 +28,7 @@ public:
   static constexpr int kTicksPerSecond = 25;
   static constexpr int kTickIntervalMs = 1000 / kTicksPerSecond;
 
-  enum class Key { Character, Backspace, Enter, Escape, Other };
+  using Key = EditorKey;
 
   IGraphics(IPlugBase& plug, int width, int height);
   ~IGraphics() override;
@@ -34,8 +37,8 @@ public:
 
   // Device pixels: the editor's size times its scale. Input comes in and changed areas go out
   // in device pixels; controls, their rectangles and their drawing stay in editor pixels.
-  int Width() const { return mCanvas.Width(); }
-  int Height() const { return mCanvas.Height(); }
+  int Width() const { return DevicePixels(mWidth, mScale); }
+  int Height() const { return DevicePixels(mHeight, mScale); }
   int EditorWidth() const { return mWidth; }
   int EditorHeight() const { return mHeight; }
   // Device pixels per editor pixel, 1 to 4 (a high-density screen's content scale). A new scale
@@ -45,6 +48,38 @@ public:
   // Device pixels for `editorPixels` at `scale` (1 to 4), as SetScale sizes the canvas.
   static int DevicePixels(int editorPixels, double scale);
   static constexpr double kMaxScale = 4.0;
+
+  // Views. The first view to open allocates the canvas, blank, and has everything drawn on the
+  // next draw; the last one to close releases it. Without a view, drawing draws nothing and
+  // leaves what is to redraw for the next view.
+  void OpenView();
+  void CloseView();
+  bool HasView() const { return mViews > 0; }
+  // Holds a view open for its lifetime; empty when default-constructed or moved from.
+  class ScopedView {
+  public:
+    ScopedView() = default;
+    explicit ScopedView(IGraphics& graphics) : mGraphics(&graphics) { graphics.OpenView(); }
+    ScopedView(ScopedView&& other) noexcept : mGraphics(other.mGraphics) {
+      other.mGraphics = nullptr;
+    }
+    ScopedView& operator=(ScopedView&& other) noexcept {
+      if (this != &other) {
+        Close();
+        mGraphics = other.mGraphics;
+        other.mGraphics = nullptr;
+      }
+      return *this;
+    }
+    ~ScopedView() { Close(); }
+    void Close() {
+      if (mGraphics) mGraphics->CloseView();
+      mGraphics = nullptr;
+    }
+
+  private:
+    IGraphics* mGraphics = nullptr;
+  };
 
   // Construction.
   // The 2x strip of bitmap resource `id`, for high-density screens, is resource id + this.
@@ -80,6 +115,7 @@ public:
   // is drawn this way, so that it never makes the meter fall faster.
   Rect DrawChanged();
   void DrawAll();  // redraws everything
+  // The pixels drawn; without a view, a canvas of no pixels.
   const Canvas& GetCanvas() const { return mCanvas; }
 
   // Input, in surface pixels. A press starts a gesture on the control under the mouse that lasts
@@ -91,9 +127,13 @@ public:
   void OnMouseWheel(int x, int y, const MouseMods& mods, int notches);
   // True when the key was used; the window passes the others on to the host.
   bool OnKeyDown(Key key, char character = 0);
-  // A key as a VST3 host passes it on: a character and the interface's virtual key code.
-  bool OnHostKey(char32_t character, int virtualKey);
+  // A key the host passes on, translated by its adapter; a Character outside printable ASCII is
+  // taken as Other.
+  bool OnHostKey(Key key, char32_t character);
   void OnFocusLost();
+  // The window closes before the release: the gesture ends where the drag left the value, so
+  // that the host does not keep the parameter touched.
+  void EndDrag();
   // Index of the topmost control that is not greyed and contains the point; -1 for none.
   int ControlAt(int x, int y) const;
 
@@ -114,7 +154,8 @@ private:
   IPlugBase& mPlug;
   int mWidth, mHeight;
   double mScale = 1.0;
-  Canvas mCanvas;
+  int mViews = 0;
+  Canvas mCanvas{0, 0};
   std::vector<std::unique_ptr<IControl>> mControls;
   bool mHasBackground = false;
   std::vector<std::string> mLoadErrors;

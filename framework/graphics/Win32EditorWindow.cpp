@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "framework/graphics/EditorInput.h"
@@ -38,8 +39,9 @@ HINSTANCE OwnInstance() {
 
 }  // namespace
 
-struct Win32EditorWindow::Impl final : EditorInput::Platform {
+struct Win32EditorWindow::Impl final : EditorInput::Platform, std::enable_shared_from_this<Impl> {
   IGraphics& graphics;
+  IGraphics::ScopedView view;  // the surface's pixels, while the window is open
   EditorInput input;
   HWND window = nullptr;
   HWND parent = nullptr;
@@ -91,6 +93,8 @@ struct Win32EditorWindow::Impl final : EditorInput::Platform {
     }
     auto* d = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!d) return DefWindowProcW(hwnd, msg, wp, lp);
+    // Kept to the message's end: the host may close and destroy the window while it is handled.
+    const std::shared_ptr<Impl> keep = d->weak_from_this().lock();
     LRESULT result = 0;
     bool handled = false;
     // No exception may leave a window procedure: the host's message loop is not ours.
@@ -218,7 +222,7 @@ struct Win32EditorWindow::Impl final : EditorInput::Platform {
 };
 
 Win32EditorWindow::Win32EditorWindow(IGraphics& graphics)
-    : mImpl(std::make_unique<Impl>(graphics)) {}
+    : mImpl(std::make_shared<Impl>(graphics)) {}
 
 Win32EditorWindow::~Win32EditorWindow() {
   Close();
@@ -230,12 +234,16 @@ bool Win32EditorWindow::Open(void* parent) {
   auto parentWindow = static_cast<HWND>(parent);
   if (!parentWindow || !IsWindow(parentWindow) || !Impl::RegisterClassOnce()) return false;
   d.parent = parentWindow;
+  d.view = IGraphics::ScopedView(d.graphics);
   d.input.Opened();
   d.graphics.DrawAll();
   d.window = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                              d.graphics.Width(), d.graphics.Height(), parentWindow, nullptr,
                              OwnInstance(), &d);
-  if (!d.window) return false;
+  if (!d.window) {
+    d.view.Close();
+    return false;
+  }
   SetTimer(d.window, kTimerId, IGraphics::kTickIntervalMs, nullptr);
   UpdateWindow(d.window);
   return true;
@@ -253,7 +261,22 @@ void Win32EditorWindow::Close() {
   d.window = nullptr;
   d.focusBefore = nullptr;
   d.haveFocus = false;
+  d.view.Close();
   // The scope stays: a host may close the view from inside a call the scope is running.
+}
+
+void Win32EditorWindow::Show() {
+  Impl& d = *mImpl;
+  if (!d.window) return;
+  ShowWindow(d.window, SW_SHOWNA);
+  SetTimer(d.window, kTimerId, IGraphics::kTickIntervalMs, nullptr);
+}
+
+void Win32EditorWindow::Hide() {
+  Impl& d = *mImpl;
+  if (!d.window) return;
+  KillTimer(d.window, kTimerId);
+  ShowWindow(d.window, SW_HIDE);
 }
 
 bool Win32EditorWindow::IsOpen() const {
@@ -280,10 +303,11 @@ void Win32EditorWindow::SetScale(double scale) {
   InvalidateRect(d.window, nullptr, FALSE);
 }
 
-bool Win32EditorWindow::HostKey(char32_t character, int virtualKey) {
-  Impl& d = *mImpl;
-  if (!d.window) return d.graphics.OnHostKey(character, virtualKey);
-  return d.input.HostKey(character, virtualKey);
+bool Win32EditorWindow::HostKey(EditorKey key, char32_t character) {
+  const std::shared_ptr<Impl> keep = mImpl;  // as in Proc
+  Impl& d = *keep;
+  if (!d.window) return d.graphics.OnHostKey(key, character);
+  return d.input.HostKey(key, character);
 }
 
 void Win32EditorWindow::SetInputScope(InputScope scope) {

@@ -20,6 +20,8 @@ public:
   bool Open(void* parent) override;
   void Close() override;
   bool IsOpen() const override;
+  void Show() override;
+  void Hide() override;
   void* NativeWindow() const override;  // the HWND, null while closed
 
   int ConnectionFd() const override { return -1; }  // messages come through the host's loop
@@ -28,7 +30,7 @@ public:
   void Tick() override;  // the timer's work
 
   void SetScale(double scale) override;
-  bool HostKey(char32_t character, int virtualKey) override;
+  bool HostKey(EditorKey key, char32_t character) override;
   void SetInputScope(InputScope scope) override;
 
   // The scale when the host gives none: the screen's logical pixels per inch over 96, which a
@@ -37,5 +39,7 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> mImpl;
+  // Shared with the message being handled: a host may destroy the window from inside a
+  // callback that handling made, and the handling must not return into freed memory.
+  std::shared_ptr<Impl> mImpl;
 };

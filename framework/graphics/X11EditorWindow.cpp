@@ -40,6 +40,7 @@ MouseMods ModsOf(unsigned int state, bool left, bool right) {
 
 struct X11EditorWindow::Impl final : EditorInput::Platform {
   IGraphics& graphics;
+  IGraphics::ScopedView view;  // the surface's pixels, while the window is open
   EditorInput input;
   InputScope scope;
   Display* display = nullptr;
@@ -51,9 +52,12 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool useShm = false;
-  bool directPixels = false;  // the image's pixel layout is the canvas's
+  bool directPixels = false;    // the image's pixel layout is the canvas's, but for alpha
+  unsigned long alphaBits = 0;  // a 32-bit visual's bits no colour uses (alpha): all set
   bool mapped = false;
   bool windowGone = false;  // destroyed with the host's window: nothing to ask of it any more
+  int handling = 0;         // depth of the event handling under way
+  bool closeDue = false;    // closed from inside it: released when it returns
 
   Window focusBefore = None;
   bool haveFocus = false;
@@ -143,16 +147,23 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
     const Canvas& canvas = graphics.GetCanvas();
     for (int y = r.top; y < r.bottom; ++y) {
       const uint32_t* src = canvas.Row(y);
-      if (directPixels) {
-        std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line +
-                        static_cast<size_t>(r.left) * 4,
-                    src + r.left, static_cast<size_t>(r.Width()) * 4);
+      char* row = image->data + static_cast<size_t>(y) * image->bytes_per_line +
+                  static_cast<size_t>(r.left) * 4;
+      if (directPixels && alphaBits == 0) {
+        std::memcpy(row, src + r.left, static_cast<size_t>(r.Width()) * 4);
+      } else if (directPixels) {
+        // A compositing manager reads the top byte as alpha: the editor is opaque.
+        const auto alpha = static_cast<uint32_t>(alphaBits);
+        for (int x = r.left; x < r.right; ++x) {
+          const uint32_t p = src[x] | alpha;
+          std::memcpy(row + static_cast<size_t>(x - r.left) * 4, &p, 4);
+        }
       } else {
         for (int x = r.left; x < r.right; ++x) {
           const uint32_t p = src[x];
           const unsigned long pixel = Scale(Canvas::Red(p), visual->red_mask) |
                                       Scale(Canvas::Green(p), visual->green_mask) |
-                                      Scale(Canvas::Blue(p), visual->blue_mask);
+                                      Scale(Canvas::Blue(p), visual->blue_mask) | alphaBits;
           XPutPixel(image, x, y, pixel);
         }
       }
@@ -215,6 +226,9 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
     directPixels = visual->c_class == TrueColor && (depth == 24 || depth == 32) &&
                    visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
                    visual->blue_mask == 0xFF;
+    alphaBits = depth == 32
+                    ? 0xFFFFFFFFul & ~(visual->red_mask | visual->green_mask | visual->blue_mask)
+                    : 0;
 
     XSetWindowAttributes wa{};
     wa.event_mask = kEventMask;
@@ -307,15 +321,80 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
     }
   }
 
-  // Every queued event, then the batch's one redraw.
+  // Every queued event, then the batch's one redraw; events after a close stay unread.
   void DrainEvents() {
-    while (XPending(display) > 0) {
+    while (!closeDue && XPending(display) > 0) {
       XEvent ev;
       XNextEvent(display, &ev);
       Handle(ev);
     }
     input.EndOfBatch();
   }
+
+  // The events, inside the adapter's input scope if it set one.
+  void ProcessEvents() {
+    X11ErrorTrap trap(display);
+    if (scope)
+      scope([&] { DrainEvents(); });
+    else
+      DrainEvents();
+  }
+
+  // Marks a piece of event handling: a close asked for inside it is carried out at its end.
+  class Handling {
+  public:
+    explicit Handling(Impl& impl) : mImpl(impl) { ++mImpl.handling; }
+    ~Handling() {
+      if (--mImpl.handling == 0 && mImpl.closeDue) mImpl.CloseNow();
+    }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+  private:
+    Impl& mImpl;
+  };
+
+  void Close() {
+    if (!display) return;
+    if (handling > 0) {
+      // The gestures end now, while the host still listens; the window goes when the handling
+      // that called us has returned.
+      if (!closeDue) {
+        closeDue = true;
+        X11ErrorTrap trap(display);
+        input.Closing();
+      }
+      return;
+    }
+    CloseNow();
+  }
+
+  void CloseNow() {
+    if (!display) return;
+    {
+      // The host may have destroyed its window, and ours with it, before closing us: what
+      // fails then fails quietly.
+      X11ErrorTrap trap(display);
+      input.Closing();
+      DestroyImage();
+      if (gc) XFreeGC(display, gc);
+      if (window && !windowGone) XDestroyWindow(display, window);
+      XSync(display, False);
+      trap.ConnectionClosing();
+      XCloseDisplay(display);
+    }
+    display = nullptr;
+    window = 0;
+    gc = nullptr;
+    mapped = false;
+    windowGone = false;
+    haveFocus = false;
+    takesKeys = false;
+    closeDue = false;
+    view.Close();
+  }
+
+  bool Open() const { return display != nullptr && !closeDue; }
 
   // The surface's size changed: the window and its image follow.
   void Resize() {
@@ -330,15 +409,16 @@ struct X11EditorWindow::Impl final : EditorInput::Platform {
   }
 };
 
-X11EditorWindow::X11EditorWindow(IGraphics& graphics) : mImpl(std::make_unique<Impl>(graphics)) {}
+X11EditorWindow::X11EditorWindow(IGraphics& graphics) : mImpl(std::make_shared<Impl>(graphics)) {}
 
 X11EditorWindow::~X11EditorWindow() {
   Close();
 }
 
 bool X11EditorWindow::Open(void* parent) {
-  Close();
   Impl& d = *mImpl;
+  if (d.handling > 0) return false;  // not from inside our own event handling
+  Close();
   const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
   if (!parentWindow) return false;
   d.display = XOpenDisplay(nullptr);
@@ -354,37 +434,34 @@ bool X11EditorWindow::Open(void* parent) {
     Close();
     return false;
   }
+  d.view = IGraphics::ScopedView(d.graphics);
   d.input.Opened();
   d.graphics.DrawAll();
   return true;
 }
 
 void X11EditorWindow::Close() {
+  mImpl->Close();
+}
+
+void X11EditorWindow::Show() {
   Impl& d = *mImpl;
-  if (!d.display) return;
-  {
-    // The host may have destroyed its window, and ours with it, before closing us: what fails
-    // then fails quietly.
-    X11ErrorTrap trap(d.display);
-    d.input.Closing();
-    d.DestroyImage();
-    if (d.gc) XFreeGC(d.display, d.gc);
-    if (d.window && !d.windowGone) XDestroyWindow(d.display, d.window);
-    XSync(d.display, False);
-    trap.ConnectionClosing();
-    XCloseDisplay(d.display);
-  }
-  d.display = nullptr;
-  d.window = 0;
-  d.gc = nullptr;
-  d.mapped = false;
-  d.windowGone = false;
-  d.haveFocus = false;
-  d.takesKeys = false;
+  if (!d.display || d.windowGone) return;
+  X11ErrorTrap trap(d.display);
+  XMapWindow(d.display, d.window);  // its Expose events bring the picture back
+  XFlush(d.display);
+}
+
+void X11EditorWindow::Hide() {
+  Impl& d = *mImpl;
+  if (!d.display || d.windowGone) return;
+  X11ErrorTrap trap(d.display);
+  XUnmapWindow(d.display, d.window);
+  XFlush(d.display);
 }
 
 bool X11EditorWindow::IsOpen() const {
-  return mImpl->display != nullptr;
+  return mImpl->Open();
 }
 
 void* X11EditorWindow::NativeWindow() const {
@@ -392,29 +469,31 @@ void* X11EditorWindow::NativeWindow() const {
 }
 
 unsigned long X11EditorWindow::WindowId() const {
-  return mImpl->display ? mImpl->window : 0;
+  return mImpl->Open() ? mImpl->window : 0;
 }
 
 int X11EditorWindow::ConnectionFd() const {
-  return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
+  return mImpl->Open() ? ConnectionNumber(mImpl->display) : -1;
 }
 
+// The handlers below hold the Impl themselves and touch nothing else of this object once the
+// handling has started: the host may destroy the window from inside it.
 void X11EditorWindow::ProcessEvents() {
-  Impl& d = *mImpl;
-  if (!d.display) return;
-  X11ErrorTrap trap(d.display);
-  if (d.scope)
-    d.scope([&] { d.DrainEvents(); });
-  else
-    d.DrainEvents();
+  const std::shared_ptr<Impl> keep = mImpl;
+  Impl& d = *keep;
+  if (!d.Open()) return;
+  const Impl::Handling handling(d);
+  d.ProcessEvents();
 }
 
 void X11EditorWindow::Tick() {
-  Impl& d = *mImpl;
-  if (!d.display) return;
+  const std::shared_ptr<Impl> keep = mImpl;
+  Impl& d = *keep;
+  if (!d.Open()) return;
+  const Impl::Handling handling(d);
   X11ErrorTrap trap(d.display);
-  ProcessEvents();
-  d.input.Tick();
+  d.ProcessEvents();
+  if (!d.closeDue) d.input.Tick();
 }
 
 void X11EditorWindow::SetScale(double scale) {
@@ -424,12 +503,14 @@ void X11EditorWindow::SetScale(double scale) {
   if (d.display && d.graphics.Scale() != before) d.Resize();
 }
 
-bool X11EditorWindow::HostKey(char32_t character, int virtualKey) {
-  Impl& d = *mImpl;
-  if (!d.display) return d.graphics.OnHostKey(character, virtualKey);
+bool X11EditorWindow::HostKey(EditorKey key, char32_t character) {
+  const std::shared_ptr<Impl> keep = mImpl;
+  Impl& d = *keep;
+  if (!d.Open()) return d.graphics.OnHostKey(key, character);
+  const Impl::Handling handling(d);
   X11ErrorTrap trap(d.display);
-  const bool used = d.input.HostKey(character, virtualKey);
-  d.input.EndOfBatch();  // a batch of its own: no event of ours follows it
+  const bool used = d.input.HostKey(key, character);
+  if (!d.closeDue) d.input.EndOfBatch();  // a batch of its own: no event of ours follows it
   return used;
 }
 

@@ -11,7 +11,9 @@ class IGraphics;
 // connection's descriptor is readable and Tick 25 times a second, both on the host's UI thread.
 // The host's window may be invalid or vanish at any time: every call keeps the X errors of its
 // own requests from the host's error handler (X11ErrorTrap), Open then fails and Close still
-// releases everything.
+// releases everything. Close (or the destructor) called from inside the window's own event
+// handling, by a host answering a callback, ends the gestures at once and releases the window
+// once that handling has returned.
 class X11EditorWindow final : public EditorWindow {
 public:
   explicit X11EditorWindow(IGraphics& graphics);
@@ -23,6 +25,8 @@ public:
   bool Open(void* parent) override;
   void Close() override;
   bool IsOpen() const override;
+  void Show() override;
+  void Hide() override;
   void* NativeWindow() const override;
   unsigned long WindowId() const;  // 0 while closed
 
@@ -32,7 +36,7 @@ public:
   void Tick() override;
 
   void SetScale(double scale) override;
-  bool HostKey(char32_t character, int virtualKey) override;
+  bool HostKey(EditorKey key, char32_t character) override;
   void SetInputScope(InputScope scope) override;
 
   // The scale when the host gives none: GDK_SCALE when it holds a whole number from 1 to 4.
@@ -40,5 +44,7 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> mImpl;
+  // Shared with the event handling under way: a host may close or destroy the window from
+  // inside a callback that handling made, and the handling must not return into freed memory.
+  std::shared_ptr<Impl> mImpl;
 };

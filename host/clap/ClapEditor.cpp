@@ -64,13 +64,10 @@ bool ClapEditor::SetParent(const clap::window& parent) {
     return false;
   if (!mWindow->Open(NativeParent(parent))) return false;
   mOpen = true;
-  if (needsTimer) {
-    clap::id timer = clap::kInvalidId;
-    if (!timers->register_timer(mHost, IGraphics::kTickIntervalMs, &timer)) {
-      Close();
-      return false;
-    }
-    mTimer = timer;
+  mConnectionFailed = false;
+  if (needsTimer && !StartTimer()) {
+    Close();
+    return false;
   }
   const auto* fds = HostExtension<clap::host_posix_fd_support>(clap::kExtPosixFdSupport);
   const int fd = mWindow->ConnectionFd();
@@ -81,12 +78,45 @@ bool ClapEditor::SetParent(const clap::window& parent) {
   return true;
 }
 
-void ClapEditor::Close() {
-  if (mTimer != clap::kInvalidId) {
-    if (const auto* timers = HostExtension<clap::host_timer_support>(clap::kExtTimerSupport))
-      timers->unregister_timer(mHost, mTimer);
-    mTimer = clap::kInvalidId;
+bool ClapEditor::StartTimer() {
+  const auto* timers = HostExtension<clap::host_timer_support>(clap::kExtTimerSupport);
+  clap::id timer = clap::kInvalidId;
+  if (timers == nullptr || timers->register_timer == nullptr ||
+      !timers->register_timer(mHost, IGraphics::kTickIntervalMs, &timer))
+    return false;
+  mTimer = timer;
+  return true;
+}
+
+void ClapEditor::StopTimer() {
+  if (mTimer == clap::kInvalidId) return;
+  if (const auto* timers = HostExtension<clap::host_timer_support>(clap::kExtTimerSupport);
+      timers && timers->unregister_timer)
+    timers->unregister_timer(mHost, mTimer);
+  mTimer = clap::kInvalidId;
+}
+
+bool ClapEditor::Show() {
+  if (!mOpen) return false;
+  if (mConnectionFailed) return true;  // nothing to show it with
+  mWindow->Show();
+  if (!mWindow->TicksItself() && mTimer == clap::kInvalidId) {
+    if (!StartTimer()) return false;
+    mWindow->Tick();  // what changed while hidden, at once
   }
+  return true;
+}
+
+bool ClapEditor::Hide() {
+  if (!mOpen) return false;
+  // A hidden editor costs the host nothing: no tick, no round trip to the X server.
+  StopTimer();
+  if (!mConnectionFailed) mWindow->Hide();
+  return true;
+}
+
+void ClapEditor::Close() {
+  StopTimer();
   if (mFd >= 0) {
     if (const auto* fds = HostExtension<clap::host_posix_fd_support>(clap::kExtPosixFdSupport))
       fds->unregister_fd(mHost, mFd);
@@ -96,8 +126,21 @@ void ClapEditor::Close() {
   mOpen = false;
 }
 
-void ClapEditor::OnFd(int fd) {
-  if (mOpen && fd == mFd) mWindow->ProcessEvents();
+void ClapEditor::OnFd(int fd, std::uint32_t flags) {
+  if (!mOpen || fd != mFd) return;
+  if (flags & clap::kPosixFdError) {
+    // Reading a broken connection would end in Xlib's fatal error handler, and a descriptor
+    // left registered would keep the host's loop waking: let go of both the descriptor and the
+    // tick, which reads the same connection.
+    mConnectionFailed = true;
+    if (const auto* fds = HostExtension<clap::host_posix_fd_support>(clap::kExtPosixFdSupport);
+        fds && fds->unregister_fd)
+      fds->unregister_fd(mHost, mFd);
+    mFd = -1;
+    StopTimer();
+    return;
+  }
+  mWindow->ProcessEvents();
 }
 
 void ClapEditor::OnTimer(clap::id timerId) {

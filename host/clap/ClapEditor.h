@@ -39,12 +39,19 @@ public:
   // False when already embedded, for another kind of window, or (Linux) without the host's
   // timer; a failure leaves nothing open or registered.
   bool SetParent(const clap::window& parent);
-  // The window's connection has events; a host timer is due.
-  void OnFd(int fd);
+  // While the host hides the editor it is unmapped and its tick stops (the host's timer is
+  // given back); Show resumes both. False without an open window.
+  bool Show();
+  bool Hide();
+  // The window's connection has events (or, with kPosixFdError, has failed: the editor then
+  // stops reading it and stands still until destroyed); a host timer is due.
+  void OnFd(int fd, std::uint32_t flags);
   void OnTimer(clap::id timerId);
 
 private:
   void Close();
+  bool StartTimer();
+  void StopTimer();
   template <class Extension>
   const Extension* HostExtension(const char* id) const;
 
@@ -52,6 +59,7 @@ private:
   const clap::host* mHost;
   std::unique_ptr<EditorWindow> mWindow;
   bool mOpen = false;
+  bool mConnectionFailed = false;
   int mFd = -1;                        // registered with the host
   clap::id mTimer = clap::kInvalidId;  // registered with the host
 };

@@ -1,10 +1,12 @@
-// The module's one exported symbol: clap_entry, with the factory of its one plug-in.
+// The module's one exported symbol: clap_entry, with the factory of its one plug-in and that of
+// its factory presets.
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "host/clap/ClapBoundary.h"
 #include "host/clap/ClapPlugin.h"
+#include "host/clap/ClapPresets.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #if defined(_WIN32)
@@ -50,9 +52,14 @@ bool Init(const char*) noexcept {
 // [thread-safe]
 void Deinit() noexcept {}
 
-// [thread-safe] The plug-in factory; null for any other.
+// [thread-safe] The plug-in factory and the preset-discovery factory; null for any other.
 const void* GetFactory(const char* factoryId) noexcept {
-  return factoryId && std::strcmp(factoryId, clap::kPluginFactoryId) == 0 ? &kFactory : nullptr;
+  if (factoryId == nullptr) return nullptr;
+  if (std::strcmp(factoryId, clap::kPluginFactoryId) == 0) return &kFactory;
+  if (std::strcmp(factoryId, clap::kPresetDiscoveryFactoryId) == 0 ||
+      std::strcmp(factoryId, clap::kPresetDiscoveryFactoryIdCompat) == 0)
+    return &PresetDiscoveryFactory();
+  return nullptr;
 }
 
 }  // namespace

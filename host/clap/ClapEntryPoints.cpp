@@ -1,6 +1,6 @@
 // The functions a host calls on a plug-in instance and its extensions. Each is noexcept, checks
 // the instance pointer, and runs its method through the shared boundary: whatever the method
-// throws becomes the answer named at the trampoline's helper (false, 0, null or nothing; for
+// throws becomes the answer named at the trampoline's GuardedCall (false, 0, null or nothing; for
 // processing, silence and an error). Each line above a function names the thread the host may
 // call it on, in the format's own terms.
 #include <algorithm>
@@ -19,13 +19,13 @@ namespace {
 
 // The method's answer, or `failed` for a null instance or anything thrown.
 template <class Result, class Body>
-Result With(const clap::plugin* p, Result failed, Body&& body) noexcept {
+Result GuardedCall(const clap::plugin* p, Result failed, Body&& body) noexcept {
   if (p == nullptr || p->plugin_data == nullptr) return failed;
   return Guarded(failed, [&] { return body(ClapPlugin::Of(p)); });
 }
 
 template <class Body>
-void With(const clap::plugin* p, Body&& body) noexcept {
+void GuardedCall(const clap::plugin* p, Body&& body) noexcept {
   if (p == nullptr || p->plugin_data == nullptr) return;
   Guarded([&] { body(ClapPlugin::Of(p)); });
 }
@@ -34,41 +34,61 @@ void With(const clap::plugin* p, Body&& body) noexcept {
 
 // [main-thread]
 bool Init(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.Init(); });
+  return GuardedCall(p, false, [](ClapPlugin& self) { return self.Init(); });
 }
 
-// [main-thread] Instances are made and deleted one at a time, as the plug-in class asks.
+// [main-thread] Instances are made and deleted one at a time, as the plug-in class asks; one
+// left active is deactivated first.
 void Destroy(const clap::plugin* p) noexcept {
   if (p == nullptr || p->plugin_data == nullptr) return;
   Guarded([&] {
+    ClapPlugin& self = ClapPlugin::Of(p);
+    self.BeforeDestroy();
     std::lock_guard<std::mutex> lock(IPlugBase::CreationLock());
-    delete &ClapPlugin::Of(p);
+    delete &self;
   });
 }
 
 // [main-thread & !active] False for a rate the graph cannot run at.
 bool Activate(const clap::plugin* p, double rate, std::uint32_t, std::uint32_t maxFrames) noexcept {
-  return With(p, false, [&](ClapPlugin& self) { return self.Activate(rate, maxFrames); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kActivate);
+    return self.Activate(rate, maxFrames);
+  });
 }
 
 // [main-thread & active]
 void Deactivate(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.Deactivate(); });
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kDeactivate);
+    self.Deactivate();
+  });
 }
 
 // [audio-thread & active & !processing]
 bool StartProcessing(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.StartProcessing(); });
+  return GuardedCall(p, false, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kStartProcessing);
+    return self.StartProcessing();
+  });
 }
 
 // [audio-thread & active & processing]
 void StopProcessing(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.StopProcessing(); });
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kStopProcessing);
+    self.StopProcessing();
+  });
 }
 
-// [audio-thread & active] Nothing to clear that the next block does not overwrite: the
-// envelopes' histories carry on, as they do across a VST3 host's stop and start.
-void Reset(const clap::plugin*) noexcept {}
+// [audio-thread & active] A jump in the host's timeline: the next block starts as a fresh
+// instance's would.
+void Reset(const clap::plugin* p) noexcept {
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectAudioThread(HostMisuse::kReset);
+    self.Reset();
+  });
+}
 
 // [audio-thread & active & processing] Silence and an error for a null instance, one not
 // active, or anything thrown.
@@ -78,7 +98,11 @@ clap::process_status Process(const clap::plugin* p, const clap::process* data) n
     WriteSilence(*data);
     return clap::kProcessError;
   }
-  return GuardedProcess(*data, [&] { return ClapPlugin::Of(p).Process(*data); });
+  return GuardedProcess(*data, [&] {
+    ClapPlugin& self = ClapPlugin::Of(p);
+    self.Misuse().ExpectAudioThread(HostMisuse::kProcess);
+    return self.Process(*data);
+  });
 }
 
 // [thread-safe]
@@ -88,21 +112,21 @@ const void* GetExtension(const clap::plugin*, const char* id) noexcept {
 
 // [main-thread] Asks the host for a flush when the last block left edits unreported.
 void OnMainThread(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.OnMainThread(); });
+  GuardedCall(p, [](ClapPlugin& self) { self.OnMainThread(); });
 }
 
 // ---- audio-ports: one stereo port each way
 
 // [main-thread]
 std::uint32_t AudioPortCount(const clap::plugin* p, bool) noexcept {
-  return With(p, 0u, [](ClapPlugin& self) { return self.AudioPortCount(); });
+  return GuardedCall(p, 0u, [](ClapPlugin& self) { return self.AudioPortCount(); });
 }
 
 // [main-thread] False for any port but the first.
 bool AudioPortGet(const clap::plugin* p, std::uint32_t index, bool isInput,
                   clap::audio_port_info* info) noexcept {
   if (info == nullptr) return false;
-  return With(p, false,
+  return GuardedCall(p, false,
               [&](ClapPlugin& self) { return self.AudioPortInfo(index, isInput, *info); });
 }
 
@@ -110,26 +134,26 @@ bool AudioPortGet(const clap::plugin* p, std::uint32_t index, bool isInput,
 
 // [main-thread]
 std::uint32_t ParamsCount(const clap::plugin* p) noexcept {
-  return With(p, 0u, [](ClapPlugin& self) { return ParameterCount(self.Plug()); });
+  return GuardedCall(p, 0u, [](ClapPlugin& self) { return ParameterCount(self.Plug()); });
 }
 
 // [main-thread] False for a position that names no parameter.
 bool ParamsGetInfo(const clap::plugin* p, std::uint32_t index, clap::param_info* info) noexcept {
   if (info == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) { return ParameterInfo(self.Plug(), index, *info); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) { return ParameterInfo(self.Plug(), index, *info); });
 }
 
 // [main-thread] False for an unknown id.
 bool ParamsGetValue(const clap::plugin* p, clap::id id, double* value) noexcept {
   if (value == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) { return ParameterValue(self.Plug(), id, *value); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) { return ParameterValue(self.Plug(), id, *value); });
 }
 
 // [main-thread] False for an unknown id, NaN, or no room for a single character.
 bool ParamsValueToText(const clap::plugin* p, clap::id id, double value, char* out,
                        std::uint32_t capacity) noexcept {
   if (out == nullptr || capacity == 0) return false;
-  return With(p, false, [&](ClapPlugin& self) {
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
     std::string text;
     if (!ValueToText(self.Plug(), id, value, text)) return false;
     const std::size_t n = std::min<std::size_t>(text.size(), capacity - 1);
@@ -143,14 +167,14 @@ bool ParamsValueToText(const clap::plugin* p, clap::id id, double value, char* o
 bool ParamsTextToValue(const clap::plugin* p, clap::id id, const char* text,
                        double* value) noexcept {
   if (value == nullptr) return false;
-  return With(p, false,
+  return GuardedCall(p, false,
               [&](ClapPlugin& self) { return TextToValue(self.Plug(), id, text, *value); });
 }
 
 // [active ? audio-thread : main-thread], never while processing.
 void ParamsFlush(const clap::plugin* p, const clap::input_events* in,
                  const clap::output_events* out) noexcept {
-  With(p, [&](ClapPlugin& self) { self.Flush(in, out); });
+  GuardedCall(p, [&](ClapPlugin& self) { self.Flush(in, out); });
 }
 
 // ---- state
@@ -158,20 +182,26 @@ void ParamsFlush(const clap::plugin* p, const clap::input_events* in,
 // [main-thread] False when the stream refuses the bytes.
 bool StateSave(const clap::plugin* p, const clap::ostream* stream) noexcept {
   if (stream == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) { return self.SaveState(*stream); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kStateSave);
+    return self.SaveState(*stream);
+  });
 }
 
 // [main-thread] False, changing nothing, for a stream that fails or holds less than a state.
 bool StateLoad(const clap::plugin* p, const clap::istream* stream) noexcept {
   if (stream == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) { return self.LoadState(*stream); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kStateLoad);
+    return self.LoadState(*stream);
+  });
 }
 
 // ---- latency and tail
 
 // [main-thread & (being-activated | active)]
 std::uint32_t LatencyGet(const clap::plugin* p) noexcept {
-  return With(p, 0u, [](ClapPlugin& self) { return self.Latency(); });
+  return GuardedCall(p, 0u, [](ClapPlugin& self) { return self.Latency(); });
 }
 
 // [main-thread, audio-thread] The output ends with the input: no tail.
@@ -196,17 +226,23 @@ bool GuiGetPreferredApi(const clap::plugin*, const char** api, bool* isFloating)
 
 // [main-thread] False for another kind of window, a floating one, or a second editor.
 bool GuiCreate(const clap::plugin* p, const char* api, bool isFloating) noexcept {
-  return With(p, false, [&](ClapPlugin& self) { return self.CreateEditor(api, isFloating); });
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kGuiCreate);
+    return self.CreateEditor(api, isFloating);
+  });
 }
 
 // [main-thread]
 void GuiDestroy(const clap::plugin* p) noexcept {
-  With(p, [](ClapPlugin& self) { self.DestroyEditor(); });
+  GuardedCall(p, [](ClapPlugin& self) {
+    self.Misuse().ExpectMainThread(HostMisuse::kGuiDestroy);
+    self.DestroyEditor();
+  });
 }
 
 // [main-thread] False outside 1 to 4 and without an editor.
 bool GuiSetScale(const clap::plugin* p, double scale) noexcept {
-  return With(p, false, [&](ClapPlugin& self) {
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
     return self.Editor() != nullptr && self.Editor()->SetScale(scale);
   });
 }
@@ -214,7 +250,7 @@ bool GuiSetScale(const clap::plugin* p, double scale) noexcept {
 // [main-thread] The fixed size times the scale.
 bool GuiGetSize(const clap::plugin* p, std::uint32_t* width, std::uint32_t* height) noexcept {
   if (width == nullptr || height == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) {
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
     if (self.Editor() == nullptr) return false;
     *width = self.Editor()->Width();
     *height = self.Editor()->Height();
@@ -239,7 +275,7 @@ bool GuiAdjustSize(const clap::plugin* p, std::uint32_t* width, std::uint32_t* h
 
 // [main-thread & !floating] True for the fixed size only.
 bool GuiSetSize(const clap::plugin* p, std::uint32_t width, std::uint32_t height) noexcept {
-  return With(p, false, [&](ClapPlugin& self) {
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
     return self.Editor() != nullptr && width == self.Editor()->Width() &&
            height == self.Editor()->Height();
   });
@@ -248,7 +284,7 @@ bool GuiSetSize(const clap::plugin* p, std::uint32_t width, std::uint32_t height
 // [main-thread & !floating]
 bool GuiSetParent(const clap::plugin* p, const clap::window* parent) noexcept {
   if (parent == nullptr) return false;
-  return With(p, false, [&](ClapPlugin& self) {
+  return GuardedCall(p, false, [&](ClapPlugin& self) {
     return self.Editor() != nullptr && self.Editor()->SetParent(*parent);
   });
 }
@@ -261,30 +297,40 @@ bool GuiSetTransient(const clap::plugin*, const clap::window*) noexcept {
 // [main-thread & floating]
 void GuiSuggestTitle(const clap::plugin*, const char*) noexcept {}
 
-// [main-thread] The embedded window shows and hides with the host's.
+// [main-thread] False without an embedded window.
 bool GuiShow(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.Editor() != nullptr; });
+  return GuardedCall(p, false,
+              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Show(); });
 }
 
-// [main-thread]
+// [main-thread] Unmapped, and its tick stopped, until shown again.
 bool GuiHide(const clap::plugin* p) noexcept {
-  return With(p, false, [](ClapPlugin& self) { return self.Editor() != nullptr; });
+  return GuardedCall(p, false,
+              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Hide(); });
 }
 
 // ---- the host's run loop (Linux)
 
 // [main-thread]
-void OnFd(const clap::plugin* p, int fd, std::uint32_t) noexcept {
-  With(p, [&](ClapPlugin& self) {
-    if (self.Editor()) self.Editor()->OnFd(fd);
+void OnFd(const clap::plugin* p, int fd, std::uint32_t flags) noexcept {
+  GuardedCall(p, [&](ClapPlugin& self) {
+    if (self.Editor()) self.Editor()->OnFd(fd, flags);
   });
 }
 
 // [main-thread]
 void OnTimer(const clap::plugin* p, clap::id timerId) noexcept {
-  With(p, [&](ClapPlugin& self) {
+  GuardedCall(p, [&](ClapPlugin& self) {
     if (self.Editor()) self.Editor()->OnTimer(timerId);
   });
+}
+
+// ---- presets
+
+// [main-thread] A factory preset by its load key; the host hears of failure through on_error.
+bool PresetLoadFromLocation(const clap::plugin* p, std::uint32_t kind, const char* location,
+                            const char* loadKey) noexcept {
+  return GuardedCall(p, false, [&](ClapPlugin& self) { return self.LoadPreset(kind, location, loadKey); });
 }
 
 constexpr clap::plugin_audio_ports kAudioPorts{AudioPortCount, AudioPortGet};
@@ -299,6 +345,7 @@ constexpr clap::plugin_gui kGui{
     GuiSetParent,      GuiSetTransient,    GuiSuggestTitle,   GuiShow,       GuiHide};
 constexpr clap::plugin_posix_fd_support kPosixFd{OnFd};
 constexpr clap::plugin_timer_support kTimer{OnTimer};
+constexpr clap::plugin_preset_load kPresetLoad{PresetLoadFromLocation};
 
 }  // namespace
 
@@ -315,6 +362,8 @@ const void* ClapPlugin::Extension(const char* id) {
     {clap::kExtLatency, &kLatency},
     {clap::kExtTail, &kTail},
     {clap::kExtGui, &kGui},
+    {clap::kExtPresetLoad, &kPresetLoad},
+    {clap::kExtPresetLoadCompat, &kPresetLoad},
 #if !defined(_WIN32)
     {clap::kExtPosixFdSupport, &kPosixFd},
     {clap::kExtTimerSupport, &kTimer},

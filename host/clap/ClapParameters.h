@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/clap/abi/ext.h"
 
 // The plug-in's parameters as CLAP hosts see them: plain values in the parameters' own units,
@@ -14,17 +14,20 @@
 // ids as the VST3 build's.
 namespace claphost {
 
-inline constexpr clap::id kBypassId = kBypassParamId;
+inline constexpr clap::id kBypassId = 1651532147;  // 'bpas'
 
 // Parameters in host order: the plug-in's, then the bypass.
-std::uint32_t ParameterCount(const IPlugVST3& plug);
+std::uint32_t ParameterCount(const IPlugAdapterCore& plug);
 // The position of the parameter with `paramId` in host order; -1 for an id that names none.
-int ParameterPosition(const IPlugVST3& plug, clap::id paramId);
-bool ParameterInfo(const IPlugVST3& plug, std::uint32_t position, clap::param_info& info);
-bool ParameterValue(const IPlugVST3& plug, clap::id paramId, double& value);
-// The VST3 build's text for the same value; NaN has none.
-bool ValueToText(const IPlugVST3& plug, clap::id paramId, double value, std::string& text);
-// Reads what ValueToText writes (and plain numbers), as a plain value.
-bool TextToValue(const IPlugVST3& plug, clap::id paramId, const char* text, double& value);
+int ParameterPosition(const IPlugAdapterCore& plug, clap::id paramId);
+bool ParameterInfo(const IPlugAdapterCore& plug, std::uint32_t position, clap::param_info& info);
+bool ParameterValue(const IPlugAdapterCore& plug, clap::id paramId, double& value);
+// A stepped parameter's value as CLAP hosts mean it: truncated to the step below.
+double SteppedValue(double value);
+// The text of a plain value, as the editor shows it; NaN has none.
+bool ValueToText(const IPlugAdapterCore& plug, clap::id paramId, double value, std::string& text);
+// Reads what ValueToText writes (and plain numbers), as a plain value: clamped into the range,
+// a stepped one truncated.
+bool TextToValue(const IPlugAdapterCore& plug, clap::id paramId, const char* text, double& value);
 
 }  // namespace claphost

@@ -8,7 +8,9 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "host/clap/ClapBoundary.h"
+#include "host/clap/ClapNames.h"
 #include "host/clap/ClapParameters.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/PluginConfig.h"
 
 namespace claphost {
@@ -38,23 +40,6 @@ private:
   const clap::ostream& mStream;
 };
 
-class MemorySource final : public ByteSource {
-public:
-  explicit MemorySource(const std::vector<std::uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const auto left = static_cast<int32_t>(mBytes.size() - mPos);
-    const int32_t count = std::clamp<int32_t>(n, 0, left);
-    std::memcpy(dst, mBytes.data() + mPos, static_cast<std::size_t>(count));
-    mPos += static_cast<std::size_t>(count);
-    if (bytesRead) *bytesRead = count;
-    return true;
-  }
-
-private:
-  const std::vector<std::uint8_t>& mBytes;
-  std::size_t mPos = 0;
-};
-
 // The first port each way, read in the output's sample size (the ports ask the host for one
 // size for both).
 HostBlock BlockOf(const clap::process& data) {
@@ -79,18 +64,13 @@ HostBlock BlockOf(const clap::process& data) {
   return block;
 }
 
-void CopyName(const char* from, char (&to)[clap::kNameSize]) {
-  std::strncpy(to, from, sizeof to - 1);
-  to[sizeof to - 1] = '\0';
-}
-
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugVST3> plug)
+ClapPlugin::ClapPlugin(const clap::host* host, std::unique_ptr<IPlugAdapterCore> plug)
     : mPlugin(PluginFunctions()),
       mHost(host),
       mPlug(std::move(plug)),
-      mEditorChanges(mPlug->NParams()),
+      mPendingEdits(mPlug->NParams()),
       mLastValues(ParameterCount(*mPlug), kNone) {
   mPlugin.desc = &Descriptor();
   mPlugin.plugin_data = this;
@@ -102,10 +82,16 @@ ClapPlugin::~ClapPlugin() {
 }
 
 bool ClapPlugin::Init() {
+  mMisuse.Connect(mHost);
   mPlug->Initialize();
-  if (mHost && mHost->get_extension)
+  if (mHost && mHost->get_extension) {
     mHostParams =
         static_cast<const clap::host_params*>(mHost->get_extension(mHost, clap::kExtParams));
+    for (const char* id : {clap::kExtPresetLoad, clap::kExtPresetLoadCompat})
+      if (!mHostPresetLoad)
+        mHostPresetLoad =
+            static_cast<const clap::host_preset_load*>(mHost->get_extension(mHost, id));
+  }
   mPlug->SetHostCallbacks(this);
   return true;
 }
@@ -115,7 +101,9 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t maxFrames) {
   const auto frames =
       static_cast<int32_t>(std::min<std::uint32_t>(maxFrames, std::numeric_limits<int32_t>::max()));
   // The processing set-up's sample size only names a default: each block brings its own.
-  if (!mPlug->SetupProcessing(32, sampleRate, frames, 0) || !mPlug->SetActive(true)) return false;
+  if (!mPlug->SetupProcessing(IPlugAdapterCore::kFloat32Bits, sampleRate, frames) ||
+      !mPlug->SetActive(true))
+    return false;
   mActive.store(true);
   return true;
 }
@@ -136,14 +124,30 @@ void ClapPlugin::StopProcessing() {
   mProcessing.store(false);
   // Edits the last block did not report go out through a flush, which only the main thread may
   // ask for.
-  if (mEditorChanges.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
+  if (mPendingEdits.Pending() && mHost && mHost->request_callback) mHost->request_callback(mHost);
+}
+
+void ClapPlugin::Reset() {
+  // Before activation there is nothing to forget: activation sets the graph up afresh.
+  if (mActive.load())
+    mPlug->OnClearHistory();
+  else
+    mMisuse.Report(HostMisuse::kResetWhileInactive);
+}
+
+void ClapPlugin::BeforeDestroy() {
+  if (!mActive.load()) return;
+  mMisuse.Report(HostMisuse::kDestroyWhileActive);
+  Deactivate();
 }
 
 void ClapPlugin::OnMainThread() {
-  if (mEditorChanges.Pending()) RequestFlush();
+  if (mPendingEdits.Pending()) RequestFlush();
 }
 
 clap::process_status ClapPlugin::Process(const clap::process& data) {
+  // While active, served all the same.
+  if (!mProcessing.load()) mMisuse.Report(HostMisuse::kProcessWithoutStart);
   if (!mActive.load()) {
     WriteSilence(data);
     return clap::kProcessError;
@@ -155,7 +159,7 @@ clap::process_status ClapPlugin::Process(const clap::process& data) {
     ok = mPlug->ProcessHostBlock(BlockOf(data));
   }
   if (data.audio_outputs_count > 0 && data.audio_outputs) data.audio_outputs[0].constant_mask = 0;
-  if (data.out_events) mEditorChanges.Report(*mPlug, *data.out_events);
+  if (data.out_events) mPendingEdits.Report(*mPlug, *data.out_events);
   return ok ? clap::kProcessContinue : clap::kProcessError;
 }
 
@@ -180,22 +184,27 @@ void ClapPlugin::ApplyEvents(const clap::input_events* in) {
     if (std::isnan(value)) continue;
     const int idx = static_cast<int>(position);
     if (const IParam* p = mPlug->GetParam(idx)) {
-      // A switch takes the whole value the VST3 build would make of it.
       const bool isSwitch = p->GetKind() == IParam::Kind::Switch;
       mPlug->ApplyPlainParameterChange(
-          idx, isSwitch ? p->FromNormalized(p->ToNormalized(value)) : value);
+          idx, isSwitch ? SteppedValue(std::clamp(value, p->GetMin(), p->GetMax())) : value);
     } else {
-      mPlug->SetNormalized(kBypassId, value);  // its plain value is its normalised one
+      // Its plain value is its normalised one, whole: on only from 1.
+      mPlug->SetNormalized(IPlugAdapterCore::kBypassId, SteppedValue(std::clamp(value, 0.0, 1.0)));
     }
   }
 }
 
 void ClapPlugin::Flush(const clap::input_events* in, const clap::output_events* out) {
+  if (mProcessing.load()) mMisuse.Report(HostMisuse::kFlushWhileProcessing);
+  if (mActive.load())
+    mMisuse.ExpectAudioThread(HostMisuse::kFlush);
+  else
+    mMisuse.ExpectMainThread(HostMisuse::kFlush);
   {
     IPlugBase::ScopedLock lock(*mPlug);
     ApplyEvents(in);
   }
-  if (out) mEditorChanges.Report(*mPlug, *out);
+  if (out) mPendingEdits.Report(*mPlug, *out);
 }
 
 bool ClapPlugin::AudioPortInfo(std::uint32_t index, bool isInput,
@@ -240,8 +249,50 @@ bool ClapPlugin::LoadState(const clap::istream& stream) {
     got += static_cast<std::uint32_t>(n);
   }
   if (got < size) return false;
-  MemorySource source(bytes);
+  // A switch holds whole steps only, as its events make them.
+  for (int i = 0; i < mPlug->NParams(); ++i) {
+    const IParam* p = mPlug->GetParam(i);
+    if (p == nullptr || p->GetKind() != IParam::Kind::Switch) continue;
+    std::uint8_t* slot = bytes.data() + static_cast<std::size_t>(i) * sizeof(double);
+    double value = 0.0;
+    std::memcpy(&value, slot, sizeof value);
+    if (!std::isfinite(value)) continue;  // left for the framework to judge
+    value = SteppedValue(std::clamp(value, p->GetMin(), p->GetMax()));
+    std::memcpy(slot, &value, sizeof value);
+  }
+  ByteVectorSource source(bytes);
   return mPlug->LoadState(source);
+}
+
+bool ClapPlugin::LoadPreset(std::uint32_t locationKind, const char* location, const char* loadKey) {
+  const FactoryPreset* preset = nullptr;
+  if (locationKind == clap::kPresetLocationPlugin && location == nullptr && loadKey != nullptr)
+    for (const FactoryPreset& p : kFactoryPresets)
+      if (std::strcmp(p.id, loadKey) == 0) preset = &p;
+  bool applied = false;
+  if (preset != nullptr) {
+    // The preset's values in the state the plug-in holds now, so that the bypass stays.
+    ByteVectorSink sink;
+    std::vector<std::uint8_t>& bytes = sink.bytes;
+    if (mPlug->SaveState(sink) && bytes.size() == kPresetStateSize) {
+      const std::vector<std::uint8_t> values = PresetState(*preset);
+      std::copy(values.begin(), values.end() - kStateBypassBytes, bytes.begin());
+      ByteVectorSource source(bytes);
+      applied = mPlug->LoadState(source);
+    }
+  }
+  if (!applied) {
+    if (mHostPresetLoad && mHostPresetLoad->on_error)
+      mHostPresetLoad->on_error(mHost, locationKind, location, loadKey, 0,
+                                preset ? "the plug-in could not apply the preset"
+                                       : "no such factory preset in OrtelStereoCompressor");
+    return false;
+  }
+  // The host's copies of the values are stale now.
+  if (mHostParams && mHostParams->rescan) mHostParams->rescan(mHost, clap::kParamRescanValues);
+  if (mHostPresetLoad && mHostPresetLoad->loaded)
+    mHostPresetLoad->loaded(mHost, locationKind, location, loadKey);
+  return true;
 }
 
 bool ClapPlugin::CreateEditor(const char* api, bool isFloating) {
@@ -257,17 +308,17 @@ void ClapPlugin::DestroyEditor() {
 }
 
 void ClapPlugin::BeginEdit(int paramIdx) {
-  mEditorChanges.Begin(paramIdx);
+  mPendingEdits.Begin(paramIdx);
   RequestFlush();
 }
 
 void ClapPlugin::PerformEdit(int paramIdx, double) {
-  mEditorChanges.Changed(paramIdx);
+  mPendingEdits.Changed(paramIdx);
   RequestFlush();
 }
 
 void ClapPlugin::EndEdit(int paramIdx) {
-  mEditorChanges.End(paramIdx);
+  mPendingEdits.End(paramIdx);
   RequestFlush();
 }
 

@@ -5,14 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/clap/ClapEditor.h"
-#include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapPendingEdits.h"
+#include "host/clap/ClapHostMisuse.h"
 #include "host/clap/abi/ext.h"
+#include "host/clap/abi/preset.h"
 #include "host/clap/abi/process.h"
 
 // One plug-in instance as a CLAP host sees it: the clap::plugin object and its extensions over
-// the framework's IPlugVST3, as the VST3 object sits on it. The functions the host calls are
+// the framework's IPlugAdapterCore, as the VST3 object sits on it. The functions the host calls are
 // noexcept trampolines (ClapPlugin.cpp), each running its method through the shared boundary
 // and naming the thread the host calls it on; no behaviour of the plug-in lives here.
 namespace claphost {
@@ -25,7 +27,7 @@ const clap::plugin& PluginFunctions();
 
 class ClapPlugin final : private IHostCallbacks {
 public:
-  ClapPlugin(const clap::host* host, std::unique_ptr<IPlugVST3> plug);
+  ClapPlugin(const clap::host* host, std::unique_ptr<IPlugAdapterCore> plug);
   ~ClapPlugin() override;
   ClapPlugin(const ClapPlugin&) = delete;
   ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -43,6 +45,7 @@ public:
   void Deactivate();
   bool StartProcessing();
   void StopProcessing();
+  void Reset();
   void OnMainThread();
   clap::process_status Process(const clap::process& data);
   static const void* Extension(const char* id);
@@ -51,10 +54,13 @@ public:
   std::uint32_t AudioPortCount() const { return 1; }
   bool AudioPortInfo(std::uint32_t index, bool isInput, clap::audio_port_info& info) const;
   std::uint32_t Latency() const;
-  const IPlugVST3& Plug() const { return *mPlug; }
+  const IPlugAdapterCore& Plug() const { return *mPlug; }
   void Flush(const clap::input_events* in, const clap::output_events* out);
   bool SaveState(const clap::ostream& stream);
   bool LoadState(const clap::istream& stream);
+  // A factory preset by its load key, as the preset-load extension asks; the host is told the
+  // outcome through its own preset-load extension when it has one.
+  bool LoadPreset(std::uint32_t locationKind, const char* location, const char* loadKey);
   // The editor, between the host's create and destroy; null outside them.
   ClapEditor* Editor() { return mEditor.get(); }
   bool CreateEditor(const char* api, bool isFloating);
@@ -62,6 +68,11 @@ public:
 
   // The state's length: every parameter's value as 8 bytes, then the 4-byte bypass.
   std::uint32_t StateSize() const;
+
+  // What the host does out of turn (reported in debug builds); also before destroy, which
+  // deactivates an instance the host left active.
+  HostMisuse& Misuse() { return mMisuse; }
+  void BeforeDestroy();
 
 private:
   // IHostCallbacks: edits made in the editor, reported through the next process or flush.
@@ -77,8 +88,10 @@ private:
   clap::plugin mPlugin;
   const clap::host* mHost;
   const clap::host_params* mHostParams = nullptr;  // from init
-  std::unique_ptr<IPlugVST3> mPlug;
-  EditorChanges mEditorChanges;
+  const clap::host_preset_load* mHostPresetLoad = nullptr;
+  std::unique_ptr<IPlugAdapterCore> mPlug;
+  PendingEdits mPendingEdits;
+  HostMisuse mMisuse;
   std::unique_ptr<ClapEditor> mEditor;
   std::vector<double> mLastValues;  // one per parameter in host order, NaN for none
   std::atomic<bool> mActive{false};

@@ -42,6 +42,19 @@ private:
   std::atomic<vst3::uint32> mRefs{1};
 };
 
+// A bus of a process call over the host's channel arrays, in the sample type T (float or
+// double), which must be the set-up's.
+template <class T>
+vst3::AudioBusBuffers BusOf(T** channels, vst3::int32 numChannels) noexcept {
+  vst3::AudioBusBuffers bus{};
+  bus.numChannels = numChannels;
+  if constexpr (sizeof(T) == sizeof(vst3::Sample64))
+    bus.channelBuffers64 = channels;
+  else
+    bus.channelBuffers32 = channels;
+  return bus;
+}
+
 class MemoryStream final : public HostObject<vst3::IBStream> {
 public:
   MemoryStream() = default;

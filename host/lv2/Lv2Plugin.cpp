@@ -18,7 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/lv2/Lv2Boundary.h"
 #include "host/lv2/Lv2Ports.h"
 #include "plugin/OrtelStereoCompressor.h"
@@ -88,7 +88,8 @@ private:
     }
     plug->DispenseWithInstanceLock();
     plug->Initialize();
-    if (!plug->SetupProcessing(32, rate, kMaxBlockFrames, 0)) throw std::invalid_argument("rate");
+    if (!plug->SetupProcessing(IPlugAdapterCore::kFloat32Bits, rate, kMaxBlockFrames))
+      throw std::invalid_argument("rate");
     for (double& v : mApplied) v = std::numeric_limits<double>::quiet_NaN();
     return plug;
   }
@@ -192,7 +193,7 @@ void Lv2Plugin::Process(int32_t offset, int32_t n, bool bypass) {
     in[c] = mAudioIn[c] ? mAudioIn[c] + offset : nullptr;
     out[c] = mAudioOut[c] ? mAudioOut[c] + offset : nullptr;
   }
-  const ParamChange change{kBypassParamId, bypass ? 1.0 : 0.0};
+  const ParamChange change{IPlugAdapterCore::kBypassId, bypass ? 1.0 : 0.0};
   HostBlock block;
   block.numSamples = n;
   block.doublePrecision = false;
@@ -203,6 +204,8 @@ void Lv2Plugin::Process(int32_t offset, int32_t n, bool bypass) {
   block.changes = &change;
   block.numChanges = 1;
   mPlug->ProcessHostBlock(block);
+  // An empty block measures nothing: the figure still published is an earlier run's.
+  if (n == 0) return;
   for (int c = 0; c < 2; ++c)
     mReductionDb[c] = std::max(mReductionDb[c], mPlug->GetGainReductionDb(c));
 }

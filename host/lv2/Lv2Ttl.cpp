@@ -6,6 +6,7 @@
 
 #include "framework/IPlugBase.h"
 #include "host/lv2/Lv2Ports.h"
+#include "plugin/FactoryPresets.h"
 
 namespace lv2host {
 namespace {
@@ -40,15 +41,19 @@ std::string Quoted(const std::string& text) {
 }
 
 // Times and levels in the units vocabulary's own terms, as the editor writes them; the rest
-// unitless with their display precision.
+// unitless, shown as the value itself. No printf format truncates as the editor does for whole
+// steps (a ratio of 13.6 reads "13" there, "%.0f" would say "14"), nor drops the sign of a zero
+// it rounds to ("%.1f" of -0.04). Seven significant digits show a 32-bit port value as it was
+// typed (-2.3, 0.55); a whole-step port takes eight, the fewest that never round a value up to
+// the whole number above it.
 std::string UnitFor(const IParam& p, const ParameterDefinition& def) {
   const std::string unit = def.editorUnit ? def.editorUnit : "";
   if (unit == "ms") return "units:ms";
   if (unit == "dB") return "units:db";
   std::ostringstream custom;
   custom << "[\n        a units:Unit ;\n        rdfs:label " << Quoted(p.GetName())
-         << " ;\n        units:symbol \"\" ;\n        units:render \"%." << p.GetPrecision()
-         << "f\"\n      ]";
+         << " ;\n        units:symbol \"\" ;\n        units:render \"%."
+         << (p.GetPrecision() == 0 ? 8 : 7) << "g\"\n      ]";
   return custom.str();
 }
 
@@ -75,12 +80,41 @@ void ControlPort(std::ostringstream& out, bool input, uint32_t index, const std:
 
 }  // namespace
 
+std::string PresetUri(const FactoryPreset& preset) {
+  return kPluginUri + "#preset-" + preset.id;
+}
+
 std::string ManifestTtl() {
   std::ostringstream out;
-  out << kPrefixes << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kPluginBinary
+  out << kPrefixes << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n\n";
+  out << "<" << kPluginUri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << kPluginBinary
       << "> ;\n  rdfs:seeAlso <" << PluginConfig::kPluginName << ".ttl> .\n\n<" << kUiUri
       << ">\n  a ui:X11UI ;\n  ui:binary <" << kUiBinary << "> ;\n  rdfs:seeAlso <"
       << PluginConfig::kPluginName << ".ttl> .\n";
+  // Hosts list the presets from here and read their values from the presets file when applied.
+  for (const FactoryPreset& preset : kFactoryPresets)
+    out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
+        << "> ;\n  rdfs:label " << Quoted(preset.name) << " ;\n  rdfs:seeAlso <" << kPresetsFile
+        << "> .\n";
+  return out.str();
+}
+
+std::string PresetsTtl() {
+  std::ostringstream out;
+  out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+         "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+  // Every control input but the host's bypass (enabled), which a preset must not switch.
+  for (const FactoryPreset& preset : kFactoryPresets) {
+    out << "\n<" << PresetUri(preset) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << kPluginUri
+        << "> ;\n  rdfs:label " << Quoted(preset.name) << " ;\n  rdfs:comment "
+        << Quoted(preset.description) << " ;\n  lv2:port";
+    for (int i = 0; i < ParamCount; ++i)
+      out << (i == 0 ? " [\n" : " , [\n") << "    lv2:symbol " << Quoted(kParameterTable[i].symbol)
+          << " ;\n    pset:value " << Decimal(preset.values[static_cast<std::size_t>(i)])
+          << "\n  ]";
+    out << " .\n";
+  }
   return out.str();
 }
 

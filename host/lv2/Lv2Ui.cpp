@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11EditorWindow.h"
 #include "host/common/Boundary.h"
@@ -61,7 +61,27 @@ public:
     }
   }
 
-  void Idle() { mWindow.Tick(); }
+  // The host's idle call. A host may clean the UI up from inside a callback made here (a touch
+  // or a port write): the UI is then deleted once this has returned, see Cleanup.
+  void Idle() {
+    ++mHandling;
+    struct Done {
+      int& handling;
+      ~Done() { --handling; }
+    } done{mHandling};
+    mWindow.Tick();
+  }
+  // True when the UI may be deleted now; otherwise its gestures end at once, nothing more
+  // reaches the host, and Idle's caller deletes it (CleanupDue).
+  bool CleanupNow() {
+    if (mHandling == 0) return true;
+    mCleanupDue = true;
+    mWindow.Close();
+    mWrite = nullptr;
+    mTouch = nullptr;
+    return false;
+  }
+  bool CleanupDue() const { return mCleanupDue && mHandling == 0; }
 
   void BeginEdit(int paramIdx) override {
     if (mTouch) mTouch->touch(mTouch->handle, PortForParam(paramIdx), true);
@@ -86,6 +106,8 @@ private:
   OrtelStereoCompressor mModel;
   IGraphics& mGraphics;
   X11EditorWindow mWindow;
+  int mHandling = 0;  // depth of the idle calls under way
+  bool mCleanupDue = false;
 };
 
 const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
@@ -153,9 +175,13 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
   });
 }
 
-// [UI] Closes the window and deletes the UI; what throws on the way is dropped.
+// [UI] Closes the window and deletes the UI (from inside one of our own idle calls, once that
+// has returned); what throws on the way is dropped.
 void Cleanup(LV2UI_Handle handle) noexcept {
-  hostboundary::Guarded([&] { Destroy(static_cast<Lv2Ui*>(handle)); });
+  hostboundary::Guarded([&] {
+    auto* ui = static_cast<Lv2Ui*>(handle);
+    if (ui->CleanupNow()) Destroy(ui);
+  });
 }
 
 // [UI] Control port values only (format 0, one float); anything else is ignored.
@@ -165,12 +191,16 @@ void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t forma
       [&] { static_cast<Lv2Ui*>(handle)->PortEvent(port, size, format, buffer); });
 }
 
-// [UI] 0, or 1 (the UI is to be closed) if it throws.
+// [UI] 0, or 1 (the UI is to be closed) if it throws or was cleaned up meanwhile.
 int Idle(LV2UI_Handle handle) noexcept {
-  return hostboundary::Guarded(1, [&] {
-    static_cast<Lv2Ui*>(handle)->Idle();
+  auto* ui = static_cast<Lv2Ui*>(handle);
+  const int closed = hostboundary::Guarded(1, [&] {
+    ui->Idle();
     return 0;
   });
+  if (!ui->CleanupDue()) return closed;
+  hostboundary::Guarded([&] { Destroy(ui); });
+  return 1;
 }
 
 // [Discovery] The idle interface; NULL for any other URI.

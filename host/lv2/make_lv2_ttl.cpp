@@ -1,4 +1,5 @@
-// Build step: writes the bundle's manifest.ttl and plug-in description from the plug-in class.
+// Build step: writes the bundle's manifest.ttl and plug-in description from the plug-in class,
+// and the factory presets' file from their table.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const OrtelStereoCompressor plug;
   const bool ok = Write(dir + "/manifest.ttl", lv2host::ManifestTtl()) &&
-                  Write(dir + "/" + PluginConfig::kPluginName + ".ttl", lv2host::PluginTtl(plug));
+                  Write(dir + "/" + PluginConfig::kPluginName + ".ttl", lv2host::PluginTtl(plug)) &&
+                  Write(dir + "/" + lv2host::kPresetsFile, lv2host::PresetsTtl());
   return ok ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/vst3/abi/base.h"
 
 // The module's one factory. It is built on the first GetPluginFactory call and handed out with
@@ -51,6 +51,6 @@ private:
 };
 
 // Builds the plug-in the factory wraps; defined next to the plug-in class.
-std::unique_ptr<IPlugVST3> CreatePlug();
+std::unique_ptr<IPlugAdapterCore> CreatePlug();
 
 }  // namespace vst3host

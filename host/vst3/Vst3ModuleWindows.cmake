@@ -41,6 +41,27 @@ add_custom_command(
 add_custom_target(ortel_moduleinfo ALL DEPENDS ${ORTEL_MODULE_INFO})
 add_dependencies(OrtelStereoCompressor ortel_moduleinfo)
 
+# The factory presets as VST3 preset files, by the same generator as on Linux, built for the build
+# machine; the class id in them as Windows hosts print it.
+set(ORTEL_VST3_PRESETS_DIR ${CMAKE_BINARY_DIR}/vst3-presets CACHE INTERNAL "Built VST3 preset files")
+set(generator ${CMAKE_CURRENT_BINARY_DIR}/ortel-make-vstpresets-build)
+add_custom_command(
+  OUTPUT ${ORTEL_VST3_PRESETS_DIR}.stamp
+  COMMAND ${ORTEL_BUILD_CXX} -std=c++20 -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR}/generated -MD -MF ${generator}.d
+          ${CMAKE_CURRENT_SOURCE_DIR}/MakeVstPresets.cpp -o ${generator}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORTEL_VST3_PRESETS_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ORTEL_VST3_PRESETS_DIR}
+  COMMAND ${generator} ${ORTEL_VST3_PRESETS_DIR} --windows
+  COMMAND ${CMAKE_COMMAND} -E touch ${ORTEL_VST3_PRESETS_DIR}.stamp
+  DEPENDS MakeVstPresets.cpp
+  DEPFILE ${generator}.d
+  COMMENT "Writing the VST3 preset files")
+add_custom_target(ortel_vst3_presets ALL DEPENDS ${ORTEL_VST3_PRESETS_DIR}.stamp)
+# The zip's folder of them; the installer puts them in %PROGRAMDATA%\VST3 Presets\.
+set(ORTEL_VST3_PRESETS_INSTALL_DIR "VST3 Presets/Veltrane/OrtelStereoCompressor" CACHE STRING
+    "Where 'cmake --install' puts the VST3 preset files, below the prefix")
+install(DIRECTORY ${ORTEL_VST3_PRESETS_DIR}/ DESTINATION ${ORTEL_VST3_PRESETS_INSTALL_DIR})
+
 set(ORTEL_VST3_INSTALL_DIR . CACHE STRING "Where 'cmake --install' puts the module file and the bundle, below the prefix")
 install(FILES ${ORTEL_MODULE_FILE} DESTINATION ${ORTEL_VST3_INSTALL_DIR})
 install(DIRECTORY ${ORTEL_BUNDLE_DIR} DESTINATION ${ORTEL_VST3_INSTALL_DIR})

@@ -3,7 +3,7 @@
 
 namespace vst3host {
 
-std::unique_ptr<IPlugVST3> CreatePlug() {
+std::unique_ptr<IPlugAdapterCore> CreatePlug() {
   return std::make_unique<OrtelStereoCompressor>();
 }
 

@@ -40,13 +40,11 @@ tresult Vst3PlugView::queryInterface(const TUID iid, void** obj) noexcept {
 }
 
 uint32 Vst3PlugView::addRef() noexcept {
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  return mRefCount.Add();
 }
 
 uint32 Vst3PlugView::release() noexcept {
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) delete this;
-  return left;
+  return mRefCount.Release(this);
 }
 
 int Vst3PlugView::Width() const noexcept {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/graphics/EditorWindow.h"
+#include "host/vst3/Vst3RefCount.h"
 #include "host/vst3/abi/view.h"
 
 class IGraphics;
@@ -95,7 +96,7 @@ private:
   // The platform's interfaces beyond IPlugView; null when `iid` is none of them.
   void* PlatformInterface(const vst3::TUID iid) noexcept;
 
-  std::atomic<vst3::uint32> mRefCount{1};
+  RefCount mRefCount;
   Vst3Plugin& mOwner;
   IGraphics& mGraphics;
   std::unique_ptr<EditorWindow> mWindow;         // the platform's, through the format-free contract

@@ -65,7 +65,7 @@ void Vst3PlugView::Detach() noexcept {
 
 tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
   return Guarded(kResultFalse, [&] {
-    return IsAttached() && mWindow->HostKey(key, keyCode) ? kResultTrue : kResultFalse;
+    return IsAttached() && mWindow->HostKey(EditorKeyOf(keyCode), key) ? kResultTrue : kResultFalse;
   });
 }
 

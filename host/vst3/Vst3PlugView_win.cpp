@@ -48,7 +48,7 @@ tresult Vst3PlugView::onKeyDown(char16 key, int16 keyCode, int16) noexcept {
   return Guarded(kResultFalse, [&] {
     if (!IsAttached()) return kResultFalse;
     InputScope input(*this);
-    return mWindow->HostKey(key, keyCode) ? kResultTrue : kResultFalse;
+    return mWindow->HostKey(EditorKeyOf(keyCode), key) ? kResultTrue : kResultFalse;
   });
 }
 

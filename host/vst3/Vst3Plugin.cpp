@@ -63,7 +63,9 @@ public:
     int32 offset = 0;
     ParamValue value = 0.0;
     if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk) return false;
-    change = ParamChange{queue->getParameterId(), value};
+    uint32_t id = 0;
+    if (!IPlugVST3::CoreId(queue->getParameterId(), id)) return false;
+    change = ParamChange{id, value};
     return true;
   }
 
@@ -98,7 +100,7 @@ HostBlock BlockOf(const ProcessData& data, bool dbl) {
 
 }  // namespace
 
-Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugVST3> plug) noexcept : mPlug(std::move(plug)) {}
+Vst3Plugin::Vst3Plugin(std::unique_ptr<IPlugAdapterCore> plug) noexcept : mPlug(std::move(plug)) {}
 
 Vst3Plugin::~Vst3Plugin() {
   mPlug->SetHostCallbacks(nullptr);
@@ -127,13 +129,11 @@ tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) noexcept {
 }
 
 uint32 Vst3Plugin::addRef() noexcept {
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+  return mRefCount.Add();
 }
 
 uint32 Vst3Plugin::release() noexcept {
-  const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) delete this;
-  return left;
+  return mRefCount.Release(this);
 }
 
 tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
@@ -149,7 +149,7 @@ tresult Vst3Plugin::initialize(FUnknown* context) noexcept {
       mInputBusActive = true;
       mOutputBusActive = true;
     }
-    const bool first = mPlug->Initialize();
+    const bool first = mVst3.Initialize();
     mLifecycle.Enter(Vst3Lifecycle::kInitialised);
     return first ? kResultOk : kResultFalse;
   });
@@ -332,8 +332,7 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) noexcept {
     return kResultFalse;
   const tresult result = GuardedResult([&] {
     if (mLifecycle.Is(Vst3Lifecycle::kActive)) mLifecycle.Note(Vst3Lifecycle::kSetUpWhileActive);
-    if (!mPlug->SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock,
-                                setup.processMode))
+    if (!mVst3.SetupProcessing(bits, setup.sampleRate, setup.maxSamplesPerBlock, setup.processMode))
       return kResultFalse;
     mLifecycle.Enter(Vst3Lifecycle::kSetUp);
     return kResultOk;
@@ -388,14 +387,14 @@ tresult Vst3Plugin::setComponentState(IBStream* state) noexcept {
 
 int32 Vst3Plugin::getParameterCount() noexcept {
   return Guarded<int32>(0, [&] {
-    return mLifecycle.Is(Vst3Lifecycle::kInitialised) ? mPlug->ExportedParameterCount() : 0;
+    return mLifecycle.Is(Vst3Lifecycle::kInitialised) ? mVst3.ExportedParameterCount() : 0;
   });
 }
 
 tresult Vst3Plugin::getParameterInfo(int32 paramIndex, ParameterInfo& info) noexcept {
   return GuardedResult([&] {
     const ExportedParameter* p = mLifecycle.Is(Vst3Lifecycle::kInitialised)
-                                     ? mPlug->ExportedParameterAt(paramIndex)
+                                     ? mVst3.ExportedParameterAt(paramIndex)
                                      : nullptr;
     if (p == nullptr) return kInvalidArgument;
     std::memset(&info, 0, sizeof info);
@@ -416,7 +415,7 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue valueNormalized
   if (string == nullptr) return kInvalidArgument;
   return GuardedResult([&] {
     std::string text;
-    if (!mPlug->NormalizedToText(id, valueNormalized, text)) return kResultFalse;
+    if (!mVst3.NormalizedToText(id, valueNormalized, text)) return kResultFalse;
     CopyUtf8ToUtf16(text, string, 128);
     return kResultOk;
   });
@@ -428,27 +427,27 @@ tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string,
   return GuardedResult([&] {
     const std::string text = Utf16ToUtf8(string, 128);
     double n = 0.0;
-    if (!mPlug->TextToNormalized(id, text.c_str(), n)) return kResultFalse;
+    if (!mVst3.TextToNormalized(id, text.c_str(), n)) return kResultFalse;
     valueNormalized = n;
     return kResultOk;
   });
 }
 
 ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) noexcept {
-  return Guarded(valueNormalized, [&] { return mPlug->NormalizedToPlain(id, valueNormalized); });
+  return Guarded(valueNormalized, [&] { return mVst3.NormalizedToPlain(id, valueNormalized); });
 }
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plainValue) noexcept {
-  return Guarded(plainValue, [&] { return mPlug->PlainToNormalized(id, plainValue); });
+  return Guarded(plainValue, [&] { return mVst3.PlainToNormalized(id, plainValue); });
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) noexcept {
-  return Guarded(0.0, [&] { return mPlug->GetNormalized(id); });
+  return Guarded(0.0, [&] { return mVst3.GetNormalized(id); });
 }
 
 tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) noexcept {
   if (std::isnan(value)) return kInvalidArgument;
-  return GuardedResult([&] { return mPlug->SetNormalized(id, value) ? kResultOk : kResultFalse; });
+  return GuardedResult([&] { return mVst3.SetNormalized(id, value) ? kResultOk : kResultFalse; });
 }
 
 tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) noexcept {

@@ -4,17 +4,19 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
+#include "host/vst3/IPlugVST3.h"
 #include "host/vst3/Vst3Lifecycle.h"
+#include "host/vst3/Vst3RefCount.h"
 #include "host/vst3/abi/component.h"
 #include "host/vst3/abi/controller.h"
 
 // The one object a host creates from the factory: component, audio processor, edit controller,
 // unit information and connection point at once. Every method is a noexcept trampoline: it
-// checks its arguments and the instance's lifecycle, forwards to the framework's IPlugVST3 and
-// answers a result code; an exception becomes kInternalError (kOutOfMemory for a failed
-// allocation) unless the line above the method names another answer. No behaviour of the
-// plug-in lives here.
+// checks its arguments and the instance's lifecycle, forwards to the plug-in's adapter core or,
+// for parameters, to its VST3 face (IPlugVST3) and answers a result code; an exception becomes
+// kInternalError (kOutOfMemory for a failed allocation) unless the line above the method names
+// another answer. No behaviour of the plug-in lives here.
 //
 // Each method's line names the thread the host may call it on: "main" is the host's UI thread,
 // "audio" its processing thread, "any" either, also at the same time as the others.
@@ -28,7 +30,7 @@ class Vst3Plugin final : public vst3::IComponent,
                          private IHostCallbacks {
 public:
   // Takes ownership of the plug-in. The new object holds one reference.
-  explicit Vst3Plugin(std::unique_ptr<IPlugVST3> plug) noexcept;
+  explicit Vst3Plugin(std::unique_ptr<IPlugAdapterCore> plug) noexcept;
   ~Vst3Plugin() override;
 
   Vst3Plugin(const Vst3Plugin&) = delete;
@@ -195,8 +197,9 @@ private:
   static bool IsMainAudioBus(vst3::MediaType type, vst3::BusDirection dir,
                              vst3::int32 index) noexcept;
 
-  std::atomic<vst3::uint32> mRefCount{1};
-  std::unique_ptr<IPlugVST3> mPlug;
+  RefCount mRefCount;
+  std::unique_ptr<IPlugAdapterCore> mPlug;
+  IPlugVST3 mVst3{*mPlug};
   Vst3Lifecycle mLifecycle;
 
   std::mutex mHostMutex;  // guards the host objects below

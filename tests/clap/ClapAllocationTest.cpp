@@ -1,6 +1,6 @@
 // Processing allocates nothing once the instance is active: not for blocks, parameter events,
-// the editor's edits going out, or a flush. A program of its own, since it replaces the global
-// allocation functions (which the loaded module's allocations go through too).
+// the editor's edits going out, a reset, or a flush. A program of its own, since it replaces the
+// global allocation functions (which the loaded module's allocations go through too).
 #include "tests/CountingAllocator.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,8 @@ TEST(ClapAllocation, NoneInProcessOrFlushAfterActivation) {
     claprig::Process(inst, &in64, &out64, b * 512, 512, b % 2 ? &other : &events);
   }
   claprig::Process(inst, &in, &out, 0, 4096, &events);  // longer than announced
+  inst.plugin->reset(inst.plugin);
+  claprig::Process(inst, &in, &out, 0, 512, &other);
   inst.Stop();
   inst.Flush(&other);  // active, not processing: on the audio thread
   gCounting = false;

@@ -171,6 +171,7 @@ TEST_F(ClapEditorInX11, EmbedsDrawsAndReportsAClickAndADragWithGestures) {
   const double expected = attack.FromNormalized(attack.ToNormalized(10.0) + 0.25);
   EXPECT_DOUBLE_EQ(out.values[ParamAttackCh1], expected);
   EXPECT_EQ(inst->Value(ParamAttackCh1), out.values[ParamAttackCh1]);
+  EXPECT_EQ(out.notLive, 0);  // every event of an edit in the editor is marked live
 
   // Closing gives the host its timer and descriptor back.
   gui.destroy(inst->plugin);
@@ -227,6 +228,82 @@ TEST_F(ClapEditorInX11, EditsWhileProcessingGoOutWithTheBlocks) {
             (std::vector<std::string>{"begin " + link, "value " + link, "end " + link}));
 }
 
+// Our child window's map state as the server has it.
+int MapState(Display* d, Window parentWindow) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, parentWindow, &root, &parent, &children, &count) || count != 1) {
+    if (children) XFree(children);
+    return -1;
+  }
+  XWindowAttributes a{};
+  const Status got = XGetWindowAttributes(d, children[0], &a);
+  XFree(children);
+  return got ? a.map_state : -1;
+}
+
+// Hidden, the editor is unmapped and gives its timer back, so the host's loop no longer ticks
+// it; shown again, it ticks and draws what changed meanwhile. Nothing to show or hide before
+// it is embedded.
+TEST_F(ClapEditorInX11, HidingUnmapsAndStopsTheTickShowingResumesBoth) {
+  const clap::plugin_gui& gui = inst->Gui();
+  ASSERT_TRUE(Create());
+  EXPECT_FALSE(gui.show(inst->plugin));
+  EXPECT_FALSE(gui.hide(inst->plugin));
+  ASSERT_TRUE(Embed());
+  ASSERT_TRUE(gui.show(inst->plugin));
+  ASSERT_EQ(DifferenceAfterDrawing(Offscreen()), 0);
+  EXPECT_EQ(MapState(d, host), IsViewable);
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(gui.hide(inst->plugin));
+    EXPECT_TRUE(gui.hide(inst->plugin));  // twice is once
+    XSync(d, False);
+    EXPECT_TRUE(clapHost.timers.empty());
+    EXPECT_EQ(MapState(d, host), IsUnmapped);
+    Turn();  // the descriptor may still be served: nothing maps the window again
+    XSync(d, False);
+    EXPECT_EQ(MapState(d, host), IsUnmapped);
+
+    claprig::InputEvents fromHost;
+    const double value = round == 0 ? -12.5 : -30.0;
+    fromHost.Value(ParamThresholdCh1, value);
+    inst->Flush(&fromHost);
+    ASSERT_TRUE(gui.show(inst->plugin));
+    EXPECT_TRUE(gui.show(inst->plugin));
+    ASSERT_EQ(clapHost.timers.size(), 1u);
+    EXPECT_EQ(clapHost.timers[0].periodMs, static_cast<std::uint32_t>(IGraphics::kTickIntervalMs));
+    XSync(d, False);
+    EXPECT_EQ(MapState(d, host), IsViewable);
+    const double threshold = Param(ParamThresholdCh1).ToNormalized(value);
+    EXPECT_EQ(DifferenceAfterDrawing(Offscreen({{ParamThresholdCh1, threshold}})), 0);
+  }
+}
+
+// A descriptor the host reports as failed is given back with the timer (both would read the
+// broken connection); the editor still closes cleanly.
+TEST_F(ClapEditorInX11, AFailedDescriptorIsGivenBackWithTheTimer) {
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(Embed());
+  ASSERT_EQ(clapHost.fds.size(), 1u);
+  ASSERT_EQ(clapHost.timers.size(), 1u);
+  const int fd = clapHost.fds[0];
+  const clap::id timer = clapHost.timers[0].id;
+  fdSupport()->on_fd(inst->plugin, fd, clap::kPosixFdRead | clap::kPosixFdError);
+  EXPECT_TRUE(clapHost.fds.empty());
+  EXPECT_TRUE(clapHost.timers.empty());
+  // Late calls for what was given back do nothing; hide and show keep it stopped.
+  fdSupport()->on_fd(inst->plugin, fd, clap::kPosixFdRead);
+  timerSupport()->on_timer(inst->plugin, timer);
+  EXPECT_TRUE(inst->Gui().hide(inst->plugin));
+  EXPECT_TRUE(inst->Gui().show(inst->plugin));
+  EXPECT_TRUE(clapHost.timers.empty());
+  inst->Gui().destroy(inst->plugin);
+  created = false;
+  EXPECT_TRUE(clapHost.fds.empty());
+}
+
 TEST_F(ClapEditorInX11, FollowsTheHostsScaleAndNeedsItsTimer) {
   ASSERT_TRUE(Create());
   const clap::plugin_gui& gui = inst->Gui();
@@ -255,6 +332,81 @@ TEST_F(ClapEditorInX11, FollowsTheHostsScaleAndNeedsItsTimer) {
   if (children) XFree(children);
   EXPECT_EQ(count, 0u);
   EXPECT_TRUE(clapHost.fds.empty());
+}
+
+// The host closes the editor mid-drag, the button still down: the gesture ends with the
+// window, and a window opened again takes the next drag as a gesture of its own.
+TEST_F(ClapEditorInX11, ClosingMidDragEndsTheGesture) {
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(Embed());
+  ASSERT_EQ(DifferenceAfterDrawing(Offscreen()), 0);
+  const std::string at = std::to_string(ParamAttackCh1);
+  FakeAttackKnobDragUp(d);
+  ASSERT_EQ(EventsWhen([](const auto& e) { return e.size() >= 2; }),
+            (std::vector<std::string>{"begin " + at, "value " + at}));
+  inst->Gui().destroy(inst->plugin);
+  created = false;
+  inst->Flush(nullptr, &out);
+  EXPECT_EQ(out.Take(), std::vector<std::string>{"end " + at});
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(Embed());
+  const IParam& attack = Param(ParamAttackCh1);
+  ASSERT_EQ(DifferenceAfterDrawing(
+                Offscreen({{ParamAttackCh1, attack.ToNormalized(inst->Value(ParamAttackCh1))}})),
+            0);
+  FakeAttackKnobDrag(d);
+  EXPECT_EQ(EventsWhen([&](const auto& e) { return !e.empty() && e.back() == "end " + at; }),
+            (std::vector<std::string>{"begin " + at, "value " + at, "end " + at}));
+}
+
+// A host that destroys the editor synchronously inside request_flush, asked for by the press's
+// begin or by the drag's first value: the window goes once its event handling has returned, the
+// gesture is ended, and the host has its timer and descriptor back.
+TEST_F(ClapEditorInX11, SurvivesADestroyInsideTheFlushRequestOfAnEdit) {
+  const std::string at = std::to_string(ParamAttackCh1);
+  const IParam& attack = Param(ParamAttackCh1);
+  for (const int destroyAt : {1, 2}) {
+    SCOPED_TRACE(destroyAt);
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(Embed());
+    ASSERT_EQ(DifferenceAfterDrawing(
+                  Offscreen({{ParamAttackCh1, attack.ToNormalized(inst->Value(ParamAttackCh1))}})),
+              0);
+    int requests = 0;
+    clapHost.onFlushRequest = [&] {
+      if (++requests != destroyAt) return;
+      inst->Gui().destroy(inst->plugin);
+      created = false;
+    };
+    FakeAttackKnobDragUp(d);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (created && std::chrono::steady_clock::now() < end) {
+      XSync(d, False);
+      Turn();
+      pollfd p{ConnectionNumber(d), POLLIN, 10};
+      poll(&p, 1, 10);
+    }
+    clapHost.onFlushRequest = nullptr;
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    ASSERT_FALSE(created);
+    inst->Flush(nullptr, &out);
+    const std::vector<std::string> events = out.Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "begin " + at);
+    EXPECT_EQ(events.back(), "end " + at);
+    EXPECT_TRUE(clapHost.timers.empty());
+    EXPECT_TRUE(clapHost.fds.empty());
+    XSync(d, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &children, &count));
+    EXPECT_EQ(count, 0u);
+    if (children) XFree(children);
+  }
 }
 
 }  // namespace

@@ -95,10 +95,7 @@ TEST_F(ClapEditorInWin32, EmbedsAndReportsAClickAndADragWithGestures) {
   EXPECT_TRUE(gui.show(inst->plugin));
   editor = GetWindow(host, GW_CHILD);
   ASSERT_NE(editor, nullptr);
-  RECT client{};
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, kWidth);
-  EXPECT_EQ(client.bottom, kHeight);
+  EXPECT_TRUE(HasClientSize(editor, kWidth, kHeight));
   EXPECT_TRUE(clapHost.timers.empty());  // the window has its own timer
 
   // A click on the middle/side switch.
@@ -122,13 +119,69 @@ TEST_F(ClapEditorInWin32, EmbedsAndReportsAClickAndADragWithGestures) {
   EXPECT_GT(out.values[ParamAttackCh1], 10.0);
   EXPECT_EQ(inst->Value(ParamAttackCh1), out.values[ParamAttackCh1]);
 
+  // Hidden with the host's window, shown again with it.
+  ASSERT_TRUE(gui.hide(inst->plugin));
+  EXPECT_FALSE(IsWindowVisible(editor));
+  ASSERT_TRUE(gui.show(inst->plugin));
+  EXPECT_TRUE(IsWindowVisible(editor));
+  EXPECT_TRUE(clapHost.timers.empty());
+
   // A new scale resizes the child window.
   ASSERT_TRUE(gui.set_scale(inst->plugin, 2.0));
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, 2 * kWidth);
+  EXPECT_TRUE(HasClientSize(editor, 2 * kWidth, 2 * kHeight));
   EXPECT_EQ(clapHost.resizeRequests, (std::vector<std::uint32_t>{2 * kWidth, 2 * kHeight}));
   gui.destroy(inst->plugin);
   EXPECT_FALSE(IsWindow(editor));
+}
+
+// The host destroys the editor mid-drag, the button held: between two messages, or from inside
+// the request_flush that the press's begin (1) or the drag's first value (2) asked for. The
+// gesture ends either way, and the window goes.
+TEST_F(ClapEditorInWin32, DestroyedMidDragEndsTheGestureEvenFromInsideAFlushRequest) {
+  const clap::plugin_gui& gui = inst->Gui();
+  const std::string at = std::to_string(ParamAttackCh1);
+  for (const int destroyAt : {0, 1, 2}) {
+    SCOPED_TRACE(destroyAt);
+    ASSERT_TRUE(gui.create(inst->plugin, clap::kWindowApiWin32, false));
+    ASSERT_TRUE(gui.set_scale(inst->plugin, 1.0));
+    clap::window parent{};
+    parent.api = clap::kWindowApiWin32;
+    parent.win32 = host;
+    ASSERT_TRUE(gui.set_parent(inst->plugin, &parent));
+    editor = GetWindow(host, GW_CHILD);
+    ASSERT_NE(editor, nullptr);
+    POINT knob{184, 68};
+    ClientToScreen(editor, &knob);
+    bool open = true;
+    int requests = 0;
+    clapHost.onFlushRequest = [&] {
+      if (destroyAt == 0 || ++requests != destroyAt) return;
+      gui.destroy(inst->plugin);
+      open = false;
+    };
+    const auto moveTo = [&](int y) {
+      SetCursorPos(knob.x, knob.y + y);
+      PumpOnce();
+    };
+    moveTo(0);
+    Button(true);
+    std::vector<std::string> events;
+    for (int i = 1; i <= 8 && open; ++i) moveTo(-8 * i);
+    if (open) {
+      events = EventsWhen([](const auto& e) { return e.size() >= 2; });
+      gui.destroy(inst->plugin);
+      open = false;
+    }
+    clapHost.onFlushRequest = nullptr;
+    Button(false);
+    inst->Flush(nullptr, &out);
+    for (std::string& e : out.Take())
+      if (events.empty() || e != events.back()) events.push_back(std::move(e));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "begin " + at);
+    EXPECT_EQ(events.back(), "end " + at);
+    EXPECT_FALSE(IsWindow(editor));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClapRig.h"
@@ -26,7 +27,7 @@ constexpr int kBlock = 512;
 TEST(ClapModule, EntryFactoryAndDescriptor) {
   const claprig::Module& m = claprig::SharedModule();
   EXPECT_EQ(m.entry->clap_version.major, 1u);
-  EXPECT_EQ(m.entry->get_factory("clap.preset-discovery-factory/2"), nullptr);
+  EXPECT_EQ(m.entry->get_factory("clap.plugin-invalidation-factory/draft0"), nullptr);
   const clap::plugin_factory* f = m.factory;
   ASSERT_EQ(f->get_plugin_count(f), 1u);
   EXPECT_EQ(f->get_plugin_descriptor(f, 1), nullptr);
@@ -49,8 +50,8 @@ TEST(ClapModule, EntryFactoryAndDescriptor) {
 TEST(ClapModule, OffersItsExtensionsAndNoOthers) {
   claprig::Host host;
   Instance inst(host);
-  for (const char* id :
-       {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail", "clap.gui"})
+  for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency",
+                         "clap.tail", "clap.gui", "clap.preset-load/2", "clap.preset-load.draft/2"})
     EXPECT_NE(inst.plugin->get_extension(inst.plugin, id), nullptr) << id;
   for (const char* id : {"clap.note-ports", "clap.audio-ports-config", "clap.render", "", "x"})
     EXPECT_EQ(inst.plugin->get_extension(inst.plugin, id), nullptr) << id;
@@ -136,7 +137,9 @@ TEST(ClapParams, TextsAreTheVst3BuildsAndReadBackAsTheirValues) {
     for (double at : {0.0, 0.013, 0.25, 0.5, 0.777, 1.0}) {
       const double value = info.min_value + at * span;
       const std::string text = inst.Text(info.param_id, value);
-      EXPECT_EQ(text, Vst3Text(vst3, info.param_id, value)) << value;
+      // A stepped value is its step below (the VST3 build's switches take the nearest).
+      const bool stepped = (info.flags & clap::kParamIsStepped) != 0;
+      EXPECT_EQ(text, Vst3Text(vst3, info.param_id, stepped ? std::trunc(value) : value)) << value;
       double back = NAN;
       ASSERT_TRUE(params.text_to_value(inst.plugin, info.param_id, text.c_str(), &back)) << text;
       EXPECT_GE(back, info.min_value);
@@ -144,11 +147,10 @@ TEST(ClapParams, TextsAreTheVst3BuildsAndReadBackAsTheirValues) {
       EXPECT_EQ(inst.Text(info.param_id, back), text);
     }
   }
-  // The switches and the bypass read their words; a stepped value takes the nearest step.
+  // The switches and the bypass read their words.
   double v = NAN;
   ASSERT_TRUE(params.text_to_value(inst.plugin, ParamLinkChannels, "on", &v));
   EXPECT_EQ(v, 1.0);
-  EXPECT_EQ(inst.Text(ParamLinkChannels, 0.7), "on");
   ASSERT_TRUE(params.text_to_value(inst.plugin, claprig::kBypass, "off", &v));
   EXPECT_EQ(v, 0.0);
 
@@ -174,7 +176,7 @@ TEST(ClapParams, FlushAppliesPlainValuesClampedAndIgnoresNaNAndStrangers) {
   in.Value(ParamRatioCh2, 1000.0);     // beyond the maximum
   in.Value(ParamAttackCh1, NAN);
   in.Value(ParamEnableCh2, 0.0);
-  in.Value(ParamLinkChannels, 0.7);  // a stepped value between the steps
+  in.Value(ParamLinkChannels, 0.7);  // a stepped value between the steps: the one below
   in.Value(claprig::kBypass, 1.0);
   in.Value(99, 1.0);
   clap::event_param_gesture gesture{};
@@ -187,9 +189,87 @@ TEST(ClapParams, FlushAppliesPlainValuesClampedAndIgnoresNaNAndStrangers) {
   EXPECT_EQ(inst.Value(ParamRatioCh2), 100.0);
   EXPECT_EQ(inst.Value(ParamAttackCh1), 10.0);
   EXPECT_EQ(inst.Value(ParamEnableCh2), 0.0);
-  EXPECT_EQ(inst.Value(ParamLinkChannels), 1.0);
+  EXPECT_EQ(inst.Value(ParamLinkChannels), 0.0);
   EXPECT_EQ(inst.Value(claprig::kBypass), 1.0);
   EXPECT_TRUE(out.Take().empty());  // the host's own changes are not echoed
+}
+
+// A stepped value is cast to its step, as CLAP defines it: everything below 1 is off, in the
+// texts, in events, in the bypass and in a state.
+TEST(ClapParams, SteppedValuesTruncateToTheStepBelow) {
+  claprig::Host host;
+  Instance inst(host);
+  const struct {
+    double value;
+    double step;
+  } cases[] = {{0.0, 0.0}, {0.3, 0.0}, {0.5, 0.0}, {0.7, 0.0}, {0.999, 0.0}, {1.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const char* text = c.step == 1.0 ? "on" : "off";
+    EXPECT_EQ(inst.Text(ParamLinkChannels, c.value), text);
+    EXPECT_EQ(inst.Text(claprig::kBypass, c.value), text);
+    InputEvents in;
+    in.Value(ParamMiddleSide, 1.0 - c.value);  // a change every time
+    in.Value(ParamMiddleSide, c.value);
+    in.Value(claprig::kBypass, c.value);
+    inst.Flush(&in);
+    EXPECT_EQ(inst.Value(ParamMiddleSide), c.step);
+    EXPECT_EQ(inst.Value(claprig::kBypass), c.step);
+
+    std::vector<std::uint8_t> state = modref::StateFor(0);
+    rig::SetStateValue(state, ParamEnableCh1, c.value);
+    ASSERT_TRUE(inst.Load(state));
+    EXPECT_EQ(inst.Value(ParamEnableCh1), c.step);
+    EXPECT_EQ(inst.Save()[8 * ParamEnableCh1 + 7], c.step == 1.0 ? 0x3F : 0x00);
+  }
+
+  // In a block: a bypass of 0.999 still processes.
+  ASSERT_TRUE(inst.Load(modref::StateFor(12)));
+  ASSERT_TRUE(inst.Activate());
+  ASSERT_TRUE(inst.Start());
+  Audio<float> in = rig::TestSignal<float>(2 * kBlock), out(2 * kBlock);
+  InputEvents almost;
+  almost.Value(claprig::kBypass, 0.999);
+  ASSERT_EQ(claprig::Process(inst, &in, &out, 0, kBlock, &almost), clap::kProcessContinue);
+  EXPECT_EQ(inst.Value(claprig::kBypass), 0.0);
+  EXPECT_NE(out.ch[0][kBlock - 1], in.ch[0][kBlock - 1]);
+}
+
+// Texts of the plain value the host gives, as the editor shows it, not of a round trip through
+// the normalised value; a zero after rounding has no sign, in the VST3 build's texts too.
+TEST(ClapParams, TextsAreThePlainValuesBothWays) {
+  claprig::Host host;
+  Instance inst(host);
+  rig::Instance vst3;
+  const struct {
+    clap::id id;
+    double value;
+    const char* text;
+  } cases[] = {{ParamAttackCh1, 5.95, "6.0"},     {ParamAttackCh2, 5.95, "6.0"},
+               {ParamReleaseCh1, 15.85, "15.8"},  {ParamReleaseCh2, 15.85, "15.8"},
+               {ParamSoftnessCh1, -0.04, "0.0"},  {ParamSoftnessCh2, -0.0, "0.0"},
+               {ParamThresholdCh1, -0.04, "0.0"}, {ParamSoftnessCh1, -0.06, "-0.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(c.value));
+    EXPECT_EQ(inst.Text(c.id, c.value), c.text);
+  }
+  EXPECT_EQ(Vst3Text(vst3, ParamSoftnessCh1, -0.04), "0.0");
+
+  // What is typed is the value, as exactly as it reads; a stepped one its step below.
+  const struct {
+    clap::id id;
+    const char* text;
+    double value;
+  } typed[] = {{ParamAttackCh1, "5.95", 5.95},  {ParamReleaseCh2, "15.85", 15.85},
+               {ParamRatioCh1, "13.6", 13.6},   {ParamThresholdCh1, "-100", -40.0},
+               {ParamLinkChannels, "0.7", 0.0}, {ParamLinkChannels, "on", 1.0},
+               {ParamMiddleSide, "1.5", 1.0}};
+  for (const auto& t : typed) {
+    SCOPED_TRACE(t.text);
+    double v = NAN;
+    ASSERT_TRUE(inst.Params().text_to_value(inst.plugin, t.id, t.text, &v));
+    EXPECT_EQ(v, t.value);
+  }
 }
 
 // ---- state
@@ -266,6 +346,26 @@ TEST(ClapState, AStreamThatFailsOrEndsEarlyChangesNothing) {
   EXPECT_FALSE(inst.State().save(inst.plugin, &full.stream));
 }
 
+TEST(ClapState, AValueThatIsNotFiniteRefusesTheWholeState) {
+  claprig::Host host;
+  Instance inst(host);
+  ASSERT_TRUE(inst.Load(SomeState()));
+  const std::vector<std::uint8_t> before = inst.Save();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    int slot;  // -1: every slot
+    double value;
+  } cases[] = {{ParamThresholdCh1, nan}, {ParamDryWet, inf}, {0, -inf}, {-1, nan}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> state = modref::StateFor(2);
+    for (int i = 0; i < ParamCount; ++i)
+      if (c.slot < 0 || i == c.slot) rig::SetStateValue(state, i, c.value);
+    EXPECT_FALSE(inst.Load(state)) << c.slot << " " << c.value;
+    EXPECT_EQ(inst.Save(), before) << c.slot << " " << c.value;
+  }
+}
+
 // ---- lifecycle
 
 TEST(ClapLifecycle, ActivateStartStopDeactivateCyclesKeepWorking) {
@@ -301,6 +401,65 @@ TEST(ClapLifecycle, ActivateStartStopDeactivateCyclesKeepWorking) {
   // No audio ports at all, and no frames: nothing to write, no failure.
   EXPECT_EQ(claprig::Process<float>(inst, nullptr, nullptr, 0, 0), clap::kProcessContinue);
   EXPECT_EQ(claprig::Process<float>(inst, nullptr, &out, 0, kBlock), clap::kProcessContinue);
+}
+
+// Debug builds tell the host's log of each kind of misuse once, as host misbehaviour; release
+// builds say nothing. Either way every call is served as safely as ever.
+TEST(ClapLifecycle, MisuseIsLoggedInDebugBuildsOnly) {
+  claprig::Host host;
+  host.offerLog = host.offerThreadCheck = true;
+  Audio<float> in = rig::TestSignal<float>(kBlock), out(kBlock);
+  {
+    Instance inst(host);
+    ASSERT_TRUE(inst.Activate());
+    // Twice each: reported once.
+    for (int k = 0; k < 2; ++k) {
+      host.onAudioThread = true;
+      EXPECT_EQ(claprig::Process(inst, &in, &out, 0, kBlock), clap::kProcessContinue);
+      ASSERT_TRUE(inst.Start());
+      inst.Flush(nullptr);
+      inst.Stop();
+      host.onAudioThread = false;
+      inst.plugin->reset(inst.plugin);  // a main-thread reset
+      EXPECT_EQ(inst.Save().size(), 140u);
+    }
+    host.onAudioThread = true;
+    inst.Deactivate();
+    host.onAudioThread = false;
+    inst.plugin->reset(inst.plugin);
+    ASSERT_TRUE(inst.Activate());
+    inst.active = false;  // destroyed while active
+  }
+  // Nothing to report from a host that keeps the rules.
+  const std::vector<std::string> reported = std::exchange(host.hostMisbehaving, {});
+  {
+    Instance inst(host);
+    ASSERT_TRUE(inst.Activate());
+    host.onAudioThread = true;
+    ASSERT_TRUE(inst.Start());
+    EXPECT_EQ(claprig::Process(inst, &in, &out, 0, kBlock), clap::kProcessContinue);
+    inst.Stop();
+    inst.plugin->reset(inst.plugin);
+    inst.Flush(nullptr);
+    host.onAudioThread = false;
+    inst.Deactivate();
+    EXPECT_EQ(inst.Save().size(), 140u);
+  }
+  EXPECT_TRUE(host.hostMisbehaving.empty());
+  EXPECT_EQ(host.otherLogs, 0);
+#ifdef NDEBUG
+  EXPECT_TRUE(reported.empty());
+#else
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "process without start_processing (served all the same)",
+                          "params.flush while processing (applied all the same; process reports "
+                          "the changes)",
+                          "reset called outside the audio thread",
+                          "deactivate called outside the main thread",
+                          "reset while not active (nothing to clear)",
+                          "destroy while active (deactivated first)",
+                      }));
+#endif
 }
 
 // ---- processing against the VST3 module
@@ -408,6 +567,72 @@ TEST(ClapProcessing, BypassPassesTheInputThroughFromTheBlockItIsSetIn) {
   off.Value(claprig::kBypass, 0.0);
   ASSERT_EQ(claprig::Process(inst, &in, &out, 2 * kBlock, kBlock, &off), clap::kProcessContinue);
   EXPECT_NE(out.ch[0][3 * kBlock - 1], in.ch[0][3 * kBlock - 1]);
+}
+
+// A sine at a level in dBFS, the same on both channels but for its phase.
+template <class T>
+Audio<T> Sine(int frames, double db) {
+  Audio<T> a(frames);
+  const double amplitude = std::pow(10.0, db / 20.0);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c)
+      a.ch[c][static_cast<std::size_t>(i)] =
+          static_cast<T>(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0 + c));
+  return a;
+}
+
+// After a loud passage has pulled the gain down, reset() makes the next blocks come out as a
+// fresh instance's with the same settings, bit for bit, in every kind of routing.
+template <class T>
+void ExpectResetAsFresh(int routing) {
+  InputEvents settings;
+  for (clap::id id : {ParamThresholdCh1, ParamThresholdCh2}) settings.Value(id, -40.0);
+  for (clap::id id : {ParamRatioCh1, ParamRatioCh2}) settings.Value(id, 20.0);
+  const auto start = [&](Instance& inst) {
+    ASSERT_TRUE(inst.Load(modref::StateFor(routing)));
+    inst.Flush(&settings);
+    ASSERT_TRUE(inst.Activate(48000.0, kBlock));
+    ASSERT_TRUE(inst.Start());
+  };
+  claprig::Host host;
+  Instance used(host), fresh(host);
+  start(used);
+  start(fresh);
+  Audio<T> loud = Sine<T>(4 * kBlock, 0.0), quiet = Sine<T>(3 * kBlock, -60.0);
+  Audio<T> out(4 * kBlock), afterReset(3 * kBlock), expected(3 * kBlock);
+  for (int b = 0; b < 4; ++b)
+    ASSERT_EQ(claprig::Process(used, &loud, &out, b * kBlock, kBlock), clap::kProcessContinue);
+  used.plugin->reset(used.plugin);
+  for (int b = 0; b < 3; ++b) {
+    ASSERT_EQ(claprig::Process(used, &quiet, &afterReset, b * kBlock, kBlock),
+              clap::kProcessContinue);
+    ASSERT_EQ(claprig::Process(fresh, &quiet, &expected, b * kBlock, kBlock),
+              clap::kProcessContinue);
+  }
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 3 * kBlock; ++i)
+      ASSERT_EQ(std::memcmp(&afterReset.ch[c][i], &expected.ch[c][i], sizeof(T)), 0)
+          << "channel " << c << ", frame " << i << ": " << afterReset.ch[c][i] << " instead of "
+          << expected.ch[c][i];
+}
+
+TEST(ClapProcessing, ResetMakesTheNextBlocksAFreshInstancesInEveryRouting) {
+  for (int routing = 0; routing < modref::kRoutings; ++routing) {
+    SCOPED_TRACE("routing " + std::to_string(routing));
+    ExpectResetAsFresh<float>(routing);
+  }
+  for (int routing : {12, 15}) {
+    SCOPED_TRACE("64 bits, routing " + std::to_string(routing));
+    ExpectResetAsFresh<double>(routing);
+  }
+  // Before activation and after deactivation there is nothing to clear.
+  claprig::Host host;
+  Instance inst(host);
+  inst.plugin->reset(inst.plugin);
+  ASSERT_TRUE(inst.Activate());
+  inst.Deactivate();
+  inst.plugin->reset(inst.plugin);
+  EXPECT_EQ(inst.Save(), Instance(host).Save());
 }
 
 TEST(ClapProcessing, ANaNInTheInputDoesNotOutliveItsBlock) {

@@ -68,9 +68,19 @@ Host::Host() {
   mHost.request_restart = [](const clap::host*) {};
   mHost.request_process = [](const clap::host*) {};
   mHost.request_callback = [](const clap::host* h) { ++Of(h).callbackRequests; };
-  mParams.rescan = [](const clap::host*, std::uint32_t) {};
+  mParams.rescan = [](const clap::host* h, std::uint32_t flags) { Of(h).rescans.push_back(flags); };
+  mPresetLoad.on_error = [](const clap::host* h, std::uint32_t, const char*, const char* key,
+                            std::int32_t, const char* msg) {
+    Of(h).presetReports.push_back(std::string("error ") + (key ? key : "(null)") + ": " + msg);
+  };
+  mPresetLoad.loaded = [](const clap::host* h, std::uint32_t, const char*, const char* key) {
+    Of(h).presetReports.push_back(std::string("loaded ") + key);
+  };
   mParams.clear = [](const clap::host*, clap::id, std::uint32_t) {};
-  mParams.request_flush = [](const clap::host* h) { ++Of(h).flushRequests; };
+  mParams.request_flush = [](const clap::host* h) {
+    ++Of(h).flushRequests;
+    if (Of(h).onFlushRequest) Of(h).onFlushRequest();
+  };
   mGui.resize_hints_changed = [](const clap::host*) {};
   mGui.request_resize = [](const clap::host* h, std::uint32_t w, std::uint32_t hgt) {
     Of(h).resizeRequests.insert(Of(h).resizeRequests.end(), {w, hgt});
@@ -96,6 +106,14 @@ Host::Host() {
     Of(h).fds.push_back(fd);
     return true;
   };
+  mLog.log = [](const clap::host* h, clap::log_severity severity, const char* message) {
+    if (severity == clap::kLogHostMisbehaving)
+      Of(h).hostMisbehaving.emplace_back(message ? message : "(null)");
+    else
+      ++Of(h).otherLogs;
+  };
+  mThreadCheck.is_main_thread = [](const clap::host* h) { return !Of(h).onAudioThread; };
+  mThreadCheck.is_audio_thread = [](const clap::host* h) { return Of(h).onAudioThread; };
   mFds.modify_fd = [](const clap::host*, int, std::uint32_t) { return true; };
   mFds.unregister_fd = [](const clap::host* h, int fd) {
     auto& f = Of(h).fds;
@@ -112,6 +130,10 @@ const void* Host::Extension(const clap::host* h, const char* id) {
   if (std::strcmp(id, clap::kExtGui) == 0) return &self.mGui;
   if (std::strcmp(id, clap::kExtTimerSupport) == 0 && self.offerTimers) return &self.mTimers;
   if (std::strcmp(id, clap::kExtPosixFdSupport) == 0 && self.offerFds) return &self.mFds;
+  if (std::strcmp(id, clap::kExtLog) == 0 && self.offerLog) return &self.mLog;
+  if (std::strcmp(id, clap::kExtThreadCheck) == 0 && self.offerThreadCheck)
+    return &self.mThreadCheck;
+  if (std::strcmp(id, clap::kExtPresetLoad) == 0 && self.offerPresetLoad) return &self.mPresetLoad;
   return nullptr;
 }
 
@@ -150,6 +172,7 @@ OutputEvents::OutputEvents() {
     auto& self = *static_cast<OutputEvents*>(l->ctx);
     if (self.refuse) return false;
     if (h->space_id != clap::kCoreEventSpaceId) return self.mEvents.push_back("other"), true;
+    if (!(h->flags & clap::kEventIsLive)) ++self.notLive;
     if (h->type == clap::kEventParamValue && h->size == sizeof(clap::event_param_value)) {
       const auto& e = *reinterpret_cast<const clap::event_param_value*>(h);
       self.mEvents.push_back("value " + std::to_string(e.param_id));

@@ -5,10 +5,12 @@
 // audio, parameter events and streams of its own.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/clap/abi/ext.h"
+#include "host/clap/abi/preset.h"
 #include "host/clap/abi/process.h"
 #include "tests/host/Vst3Rig.h"
 
@@ -33,7 +35,15 @@ public:
 
   bool offerTimers = true;
   bool offerFds = true;
+  // clap.log, and clap.thread-check answering from `onAudioThread` which thread a call is on
+  // (this host makes every call on the test's thread).
+  bool offerLog = false;
+  bool offerThreadCheck = false;
+  bool onAudioThread = false;
+  std::vector<std::string> hostMisbehaving;  // what the plug-in logged as such
+  int otherLogs = 0;
   int flushRequests = 0;
+  std::function<void()> onFlushRequest;  // run inside request_flush, as a host's answer
   int callbackRequests = 0;
   std::vector<std::uint32_t> resizeRequests;  // width, height, ...
   struct Timer {
@@ -42,6 +52,10 @@ public:
   };
   std::vector<Timer> timers;
   std::vector<int> fds;
+  // The preset-load extension: what the plug-in reported, as "loaded KEY" or "error KEY: MESSAGE".
+  bool offerPresetLoad = true;
+  std::vector<std::string> presetReports;
+  std::vector<std::uint32_t> rescans;  // the flags of each params rescan
 
 private:
   static Host& Of(const clap::host* h) { return *static_cast<Host*>(h->host_data); }
@@ -51,6 +65,9 @@ private:
   clap::host_gui mGui{};
   clap::host_timer_support mTimers{};
   clap::host_posix_fd_support mFds{};
+  clap::host_log mLog{};
+  clap::host_thread_check mThreadCheck{};
+  clap::host_preset_load mPresetLoad{};
   clap::id mNextTimer = 7;
 };
 
@@ -76,6 +93,7 @@ public:
   std::vector<std::string> Take(bool foldRepeats = true);
   std::vector<double> values = std::vector<double>(kNumParams, NAN);
   bool refuse = false;  // a host list that is full
+  int notLive = 0;      // parameter events pushed without the live flag
 
 private:
   std::vector<std::string> mEvents;

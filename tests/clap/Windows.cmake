@@ -10,11 +10,11 @@ set(clap_windows_definitions
 
 foreach(test host allocation inprocess editor)
   if(test STREQUAL host)
-    set(sources ${clap_src}/ClapHostTest.cpp)
+    set(sources ${clap_src}/ClapHostTest.cpp ${clap_src}/ClapPresetTest.cpp)
   elseif(test STREQUAL allocation)
     set(sources ${clap_src}/ClapAllocationTest.cpp)
   elseif(test STREQUAL inprocess)
-    set(sources ${clap_src}/ClapEditorChangesTest.cpp ${clap_src}/ClapConcurrencyTest.cpp)
+    set(sources ${clap_src}/ClapPendingEditsTest.cpp ${clap_src}/ClapConcurrencyTest.cpp)
   else()
     set(sources ${clap_src}/ClapEditorWin32Test.cpp)
   endif()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -251,6 +252,37 @@ TEST(AttackReleaseFilter, StartsFromTheSetPreviousOutput) {
   EXPECT_EQ(harness.step({0.5, 0.5}), (Signal{from_minus_four, from_minus_four}));
   smoother.set_output_sampling_rate(OrtelTest::test_rate);
   EXPECT_EQ(harness.step({1, 1}), (Signal{0.5, 0.5}));
+}
+
+// After clearing, both recursive filters continue as freshly built ones with the same factors
+// would, bit for bit, whatever they had been through.
+TEST(EnvelopeFilters, ClearedHistoryContinuesAsAFreshFilter) {
+  const Signal loud{1, -1, 0.9, -0.8, 1, 1, 0.2, 3};
+  const Signal quiet{0.001, -0.002, 0.0015, 0.0005, -0.001};
+  const auto power = [] {
+    auto f = std::make_unique<Ortel::PowerFilter>(1);
+    f->set_memory_factor(0.9);
+    return f;
+  };
+  const auto smoother = [] {
+    auto f = std::make_unique<Ortel::AttackReleaseFilter>(1);
+    f->set_attack_factor(0.3);
+    f->set_release_factor(0.95);
+    return f;
+  };
+  for (const auto& make : {std::function<std::unique_ptr<Ortel::BaseFilter>()>(power),
+                           std::function<std::unique_ptr<Ortel::BaseFilter>()>(smoother)}) {
+    const std::unique_ptr<Ortel::BaseFilter> used = make();
+    const std::unique_ptr<Ortel::BaseFilter> fresh = make();
+    Harness harness(*used, 1, 1);
+    harness.run({loud}, {3, 5});
+    used->clear_history();
+    const Signal after = harness.run({quiet}, {2, 3})[0];
+    const Signal expected = OrtelTest::run_mono(*fresh, quiet, {2, 3});
+    ASSERT_EQ(after.size(), expected.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+      EXPECT_TRUE(OrtelTest::same_bits(after[i], expected[i])) << i << ": " << after[i];
+  }
 }
 
 TEST(AttackReleaseFilter, RejectsNegativeFactorsAndKeepsTheOldOnes) {

@@ -67,6 +67,12 @@ protected:
   }
 };
 
+// A per-port table's elements in port order, whatever holds them.
+template <typename Table>
+std::vector<typename Table::value_type> elements(const Table& table) {
+  return {table.begin(), table.end()};
+}
+
 void set_rates(BaseFilter& filter, int32_t input_rate, int32_t output_rate) {
   filter.set_input_sampling_rate(input_rate);
   filter.set_output_sampling_rate(output_rate);
@@ -364,16 +370,16 @@ TEST(Buffers, GrowExactlyAndAreReusedForShorterBlocks) {
   set_rates(probe, 48000, 48000);
   probe.process(512);
   const double* first_buffer = probe.output_storage[1].get();
-  EXPECT_EQ(probe.output_capacities, (std::vector<int64_t>{512, 512}));
+  EXPECT_EQ(elements(probe.output_capacities), (std::vector<int64_t>{512, 512}));
   EXPECT_EQ(probe.output_arrays[1], first_buffer + 1);
 
   probe.process(256);
   EXPECT_EQ(probe.output_storage[1].get(), first_buffer);
-  EXPECT_EQ(probe.output_capacities, (std::vector<int64_t>{512, 512}));
+  EXPECT_EQ(elements(probe.output_capacities), (std::vector<int64_t>{512, 512}));
 
   probe.process(513);
   EXPECT_NE(probe.output_storage[1].get(), first_buffer);
-  EXPECT_EQ(probe.output_capacities, (std::vector<int64_t>{513, 513}));
+  EXPECT_EQ(elements(probe.output_capacities), (std::vector<int64_t>{513, 513}));
   EXPECT_EQ(probe.output_storage[0].use_count(), 1);
 
   // The third block saw sample 255 of the second block (value 512 + 256) on both ports.
@@ -472,6 +478,28 @@ TEST(Buffers, InputsNeedingMoreHistoryThanTheSourceKeepGetACarriedCopy) {
   EXPECT_EQ(consumer.output_arrays[0][1], 10.0);
 }
 
+// Clearing the history zeroes what the next block sees before it, in owned input copies and in
+// outputs alike, without touching the buffers; blocks after it carry histories again.
+TEST(Buffers, ClearingTheHistoryZeroesItInPlace) {
+  Probe source(0, 1);
+  Probe consumer(1, 1, 2, 2);
+  consumer.set_input_port(0, &source, 0);
+  set_rates(source, 48000, 48000);
+  set_rates(consumer, 48000, 48000);
+  consumer.process(3);
+  consumer.process(4);
+  const double* in_buffer = consumer.input_storage[0].get();
+  const double* out_buffer = consumer.output_storage[0].get();
+  consumer.clear_history();
+  consumer.process(2);
+  consumer.process(4);
+  EXPECT_EQ(consumer.input_storage[0].get(), in_buffer);
+  EXPECT_EQ(consumer.output_storage[0].get(), out_buffer);
+  const std::vector<Signal> histories{{0, 0}, {2, 3}, {0, 0}, {8, 9}};
+  EXPECT_EQ(consumer.seen_input_history, histories);
+  EXPECT_EQ(consumer.seen_output_history, histories);
+}
+
 // One source keeps enough history and one too little: the first input still reads in place
 // while the second gets its carried copy, in whichever order the ports come.
 TEST(Buffers, InputsOfOneFilterAliasOrCopyEachByItsOwnSource) {
@@ -518,12 +546,12 @@ TEST(PortCounts, ChangingAPortCountKeepsLowerConnectionsAndDropsBuffers) {
   EXPECT_EQ(target.input_arrays[0], source.output_arrays[0]);
 
   target.set_output_port_count(2);
-  EXPECT_EQ(target.output_arrays, (std::vector<double*>{nullptr, nullptr}));
-  EXPECT_EQ(target.output_capacities, (std::vector<int64_t>{0, 0}));
+  EXPECT_EQ(elements(target.output_arrays), (std::vector<double*>{nullptr, nullptr}));
+  EXPECT_EQ(elements(target.output_capacities), (std::vector<int64_t>{0, 0}));
   EXPECT_EQ(target.get_output_port_count(), 2);
 
   target.set_input_port_count(2);
-  EXPECT_EQ(target.input_arrays, (std::vector<double*>{nullptr, nullptr}));
+  EXPECT_EQ(elements(target.input_arrays), (std::vector<double*>{nullptr, nullptr}));
   EXPECT_EQ(runtime_message([&] { target.process(4); }), "Input port 1 is not connected");
   EXPECT_EQ(source.sizes, (std::vector<int64_t>{4, 4}));
 
@@ -532,4 +560,57 @@ TEST(PortCounts, ChangingAPortCountKeepsLowerConnectionsAndDropsBuffers) {
   EXPECT_EQ(target.seen_output_history.back(), Signal{0.0});  // fresh outputs start from zero
   EXPECT_EQ(target.output_arrays[1][1], 10.0);
 }
+
+// Counts across the few ports a filter keeps in its object and beyond: every table follows the
+// count, lower connections stay, and every port is wired and written afterwards.
+struct PortCountChange {
+  int32_t from;
+  int32_t to;
+};
+
+class PortCountChanges : public testing::TestWithParam<PortCountChange> {};
+
+TEST_P(PortCountChanges, EveryPortWorksAtTheNewCount) {
+  const auto [from, to] = GetParam();
+  Probe source(0, 8, 1);
+  Probe target(from, from, 1);
+  const auto connect = [&](int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) target.set_input_port(i, &source, i);
+  };
+  connect(0, from);
+  set_rates(source, 48000, 48000);
+  set_rates(target, 48000, 48000);
+  target.process(4);
+
+  target.set_input_port_count(to);
+  target.set_output_port_count(to);
+  EXPECT_EQ(target.get_input_port_count(), to);
+  EXPECT_EQ(target.get_output_port_count(), to);
+  const auto size = static_cast<std::size_t>(to);
+  EXPECT_EQ(elements(target.input_arrays), std::vector<double*>(size, nullptr));
+  EXPECT_EQ(elements(target.input_capacities), std::vector<int64_t>(size, 0));
+  EXPECT_EQ(elements(target.output_arrays), std::vector<double*>(size, nullptr));
+  EXPECT_EQ(elements(target.output_capacities), std::vector<int64_t>(size, 0));
+  for (int32_t i = 0; i < to; ++i) {
+    int32_t port = 0;
+    const BaseFilter* s = target.get_input_source(i, &port);
+    EXPECT_EQ(s, i < from ? &source : nullptr) << i;
+    EXPECT_EQ(port, i < from ? i : -1) << i;
+  }
+
+  connect(std::min(from, to), to);
+  target.process(3);
+  for (std::size_t i = 0; i < size; ++i) {
+    EXPECT_EQ(target.input_arrays[i], source.output_arrays[i]) << i;
+    // Input 0 copied: the source's count goes on from 4.
+    EXPECT_EQ(Signal(target.output_arrays[i], target.output_arrays[i] + 3), (Signal{5.0, 6.0, 7.0}))
+        << i;
+    EXPECT_EQ(target.output_arrays[i][-1], 0.0) << i;  // a fresh buffer starts from zero
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PortCounts, PortCountChanges,
+                         testing::Values(PortCountChange{1, 7}, PortCountChange{2, 4},
+                                         PortCountChange{4, 5}, PortCountChange{7, 3},
+                                         PortCountChange{6, 8}));
 }  // namespace

@@ -254,7 +254,7 @@ TEST(EditorInputKeys, HostKeysReachTheSurface) {
   r.input.Release(184, 70, kLeft);
   r.input.EndOfBatch();
   r.platform.Take();
-  EXPECT_TRUE(r.input.HostKey(U'7', 0));
+  EXPECT_TRUE(r.input.HostKey(IGraphics::Key::Character, U'7'));
   EXPECT_EQ(r.platform.Take(), (Calls{"keyboard", "soon"}));
   r.input.EndOfBatch();
   EXPECT_EQ(r.platform.Take(), (Calls{"present"}));

@@ -19,6 +19,7 @@ struct FixtureEditor {
   FixturePlug plug;
   HostRecorder host;
   IGraphics* g = nullptr;
+  IGraphics::ScopedView view;  // drawn offscreen, as an open window would
   FramedBitmap uni, bi, sw;
   IKnobMultiControlText* time = nullptr;
   IKnobMultiControlText* level = nullptr;
@@ -53,6 +54,7 @@ struct FixtureEditor {
     toggle = static_cast<ISwitchControl*>(
         e->AddControl(new ISwitchControl(&plug, 25, 36, FixturePlug::ParamSwitch, sw)));
     g = AttachEditor(plug, std::move(e));
+    view = IGraphics::ScopedView(*g);
     g->DrawAll();
     host.Take();
     plug.TakeChanges();

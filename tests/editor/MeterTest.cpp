@@ -16,6 +16,7 @@ constexpr int kWithoutMeterId = 192;  // today's editor before the meter existed
 struct Editor {
   OrtelStereoCompressor plug;
   IGraphics* g = GetEditor(plug);
+  IGraphics::ScopedView view{*g};
   GainReductionMeter* meter = nullptr;
   Editor() {
     plug.Initialize();

@@ -23,6 +23,7 @@ inline Canvas Offscreen(const std::vector<std::pair<int, double>>& normalized = 
   g->SetScale(scale);
   if (GainReductionMeter* meter = GainReductionMeter::In(*g)) meter->SetShownDb(0, meterDb);
   g->RefreshFromParams();
+  const IGraphics::ScopedView view(*g);
   g->DrawAll();
   return g->GetCanvas();
 }

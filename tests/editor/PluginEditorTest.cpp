@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "EditorPixels.h"
+#include "OffscreenEditor.h"
 #include "framework/graphics/FrameForValue.h"
 #include "framework/graphics/IBitmapControl.h"
 #include "framework/graphics/IGraphics.h"
@@ -26,6 +27,7 @@ struct Compressor : OrtelStereoCompressor {
 struct Editor {
   Compressor plug;
   IGraphics* g = GetEditor(plug);
+  IGraphics::ScopedView view{*g};
   Editor() { g->DrawAll(); }
   IControl* At(int order) const { return g->GetControl(order); }
   IKnobMultiControlText* Text(int order) const {
@@ -325,4 +327,67 @@ TEST(CompressorEditor, ControllerSideChangesReachTheControls) {
   ASSERT_TRUE(e.plug.SetNormalized(ParamAttackCh1, 0.0));
   EXPECT_EQ(e.At(1)->GetValue(), 0.0);
   EXPECT_EQ(e.At(1)->GetDefaultValue(), e.plug.GetParam(ParamAttackCh1)->ToNormalized(10.0));
+}
+
+// The pixels are most of an idle instance's memory: they exist only while a view is open.
+TEST(EditorViews, PixelsExistOnlyWhileAViewIsOpen) {
+  OrtelStereoCompressor plug;
+  IGraphics* g = GetEditor(plug);
+  const auto hasPixels = [&] {
+    return g->GetCanvas().Pixels().size() == static_cast<size_t>(g->Width()) * g->Height();
+  };
+  EXPECT_FALSE(g->HasView());
+  EXPECT_TRUE(g->GetCanvas().Pixels().empty());
+  EXPECT_EQ(g->Width(), 645);  // the size is known without pixels
+  EXPECT_EQ(g->Height(), 200);
+  g->DrawAll();  // nothing to draw into: nothing happens
+  EXPECT_FALSE(g->Tick().HasArea());
+
+  auto first = std::make_unique<IGraphics::ScopedView>(*g);
+  EXPECT_TRUE(g->HasView());
+  EXPECT_TRUE(hasPixels());
+  {
+    const IGraphics::ScopedView second(*g);
+    EXPECT_TRUE(hasPixels());
+  }
+  EXPECT_TRUE(hasPixels());  // the first view still shows them
+  IGraphics::ScopedView moved = std::move(*first);
+  first.reset();
+  EXPECT_TRUE(hasPixels());
+  moved.Close();
+  EXPECT_FALSE(g->HasView());
+  EXPECT_TRUE(g->GetCanvas().Pixels().empty());
+  g->CloseView();  // one close too many changes nothing
+  const IGraphics::ScopedView again(*g);
+  EXPECT_TRUE(hasPixels());
+}
+
+// A view opened after the pixels were released shows, on its first tick, what a fresh editor
+// shows for the settings and scale of that moment, changes made while no view was open
+// included.
+TEST(EditorViews, AViewOpenedAgainShowsTheWholeEditorAsItIsNow) {
+  for (const double scale : {1.0, 1.5, 2.0}) {
+    OrtelStereoCompressor plug;
+    plug.Initialize();
+    IGraphics* g = GetEditor(plug);
+    g->SetScale(scale);
+    const Rect whole{0, 0, IGraphics::DevicePixels(645, scale),
+                     IGraphics::DevicePixels(200, scale)};
+    {
+      const IGraphics::ScopedView view(*g);
+      EXPECT_EQ(g->Tick(), whole) << scale;
+      EXPECT_EQ(pixels::CountDifferent(g->GetCanvas(), Offscreen({}, scale), whole), 0) << scale;
+    }
+    plug.GetParam(ParamMiddleSide)->SetNormalized(1.0);
+    plug.OnParameterChange(ParamMiddleSide);
+    g->SetParameterFromPlug(ParamMiddleSide, 1.0);
+    EXPECT_FALSE(g->Tick().HasArea());
+    const IGraphics::ScopedView view(*g);
+    EXPECT_EQ(g->GetCanvas().Width(), whole.right) << scale;
+    EXPECT_EQ(g->Tick(), whole) << scale;
+    EXPECT_EQ(
+        pixels::CountDifferent(g->GetCanvas(), Offscreen({{ParamMiddleSide, 1.0}}, scale), whole),
+        0)
+        << scale;
+  }
 }

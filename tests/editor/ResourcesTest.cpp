@@ -76,6 +76,7 @@ TEST(EditorResources, MissingOrBrokenBitmapsAreReportedAndDrawNothing) {
   EXPECT_EQ(LoadResourceImage(190, "Truncated.png"), nullptr);
 
   g.SetBackground(555, "missing.png");
+  const IGraphics::ScopedView view(g);
   g.DrawAll();  // draws nothing, crashes nothing
   EXPECT_FALSE(g.DrawBitmapFrame(missing, Rect{0, 0, 10, 10}, 1, Blend{}));
   EXPECT_EQ(g.GetCanvas().Pixel(5, 5), 0u);

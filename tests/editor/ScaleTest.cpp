@@ -21,6 +21,7 @@ const MouseMods kLeft{true};
 struct Editor {
   OrtelStereoCompressor plug;
   IGraphics* g = GetEditor(plug);
+  IGraphics::ScopedView view{*g};
   explicit Editor(double scale) {
     plug.Initialize();
     g->SetScale(scale);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 // The framework's headers before Xlib's macros.
+#include "../host/EditRecorder.h"
 #include "../host/Vst3Rig.h"
 #include "CountedEditor.h"
 #include "EditorPixels.h"
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -94,6 +96,13 @@ public:
           timers[i].timer->onTimer();
         }
     }
+  }
+
+  // Runs until `done` holds, or a generous deadline passes (false then).
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!done() && Clock::now() < end) RunFor(10);
+    return done();
   }
 
   struct Handler {
@@ -175,8 +184,7 @@ public:
 
 // What the host sees of edits made in the editor. With `offersMenu` it is also the host's
 // IComponentHandler3 and hands out `menu` (or no menu while that is null).
-class Handler final : public vst3client::HostObject<vst3::IComponentHandler>,
-                      public vst3::IComponentHandler3 {
+class Handler final : public EditRecorder, public vst3::IComponentHandler3 {
 public:
   vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
     if (obj && offersMenu && vst3::IComponentHandler3::iid.matches(iid)) {
@@ -184,48 +192,20 @@ public:
       *obj = static_cast<vst3::IComponentHandler3*>(this);
       return vst3::kResultOk;
     }
-    return QueryOwn(iid, obj);
+    return EditRecorder::queryInterface(iid, obj);
   }
-  vst3::uint32 addRef() noexcept override { return HostObject::addRef(); }
-  vst3::uint32 release() noexcept override { return HostObject::release(); }
+  vst3::uint32 addRef() noexcept override { return EditRecorder::addRef(); }
+  vst3::uint32 release() noexcept override { return EditRecorder::release(); }
   vst3::IContextMenu* createContextMenu(vst3::IPlugView* view,
                                         const vst3::ParamID* id) noexcept override {
     menuRequests.push_back({view, id ? std::to_string(*id) : "none"});
     if (menu && countsCallersReference) menu->addRef();
     return menu;
   }
-  vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
-    return Add("begin " + std::to_string(id));
-  }
-  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue v) noexcept override {
-    last[id] = v;
-    return Add("perform " + std::to_string(id));
-  }
-  vst3::tresult endEdit(vst3::ParamID id) noexcept override {
-    return Add("end " + std::to_string(id));
-  }
-  vst3::tresult restartComponent(vst3::int32) noexcept override { return vst3::kResultOk; }
-
-  // The edits as gestures: "begin i", "perform i" once for any number, "end i".
-  std::vector<std::string> Gestures() {
-    std::vector<std::string> out;
-    for (const std::string& e : events)
-      if (out.empty() || e != out.back()) out.push_back(e);
-    events.clear();
-    return out;
-  }
-  std::vector<std::string> events;
-  std::map<vst3::ParamID, double> last;
   bool offersMenu = false;
   Menu* menu = nullptr;
   bool countsCallersReference = true;
   std::vector<std::pair<vst3::IPlugView*, std::string>> menuRequests;  // view, parameter id
-
-private:
-  vst3::tresult Add(std::string e) {
-    events.push_back(std::move(e));
-    return vst3::kResultOk;
-  }
 };
 
 }  // namespace
@@ -638,6 +618,83 @@ TEST_F(EditorInX11, AttachingToAnInvalidParentFailsWithoutAnErrorReachingTheHost
 // A host that destroys its window before removed(), as hosts do when a session closes: the run
 // loop keeps calling the view meanwhile, removed() releases everything, and the host's error
 // handler hears nothing of the requests on the vanished windows.
+// The number of windows inside the host's.
+unsigned ChildWindows(Display* d, Window w) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  if (children) XFree(children);
+  return n;
+}
+
+// The host removes the view mid-drag, the button still down: the gesture ends with it, and a
+// view attached again takes the next drag as a gesture of its own.
+TEST_F(EditorInX11, RemovingTheViewMidDragEndsTheGesture) {
+  rig::Instance inst;
+  Handler handler;
+  ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+  Frame frame(loop);
+  vst3::IPlugView* view = AttachedView(inst, frame);
+  ASSERT_NE(view, nullptr);
+  FakeAttackKnobDragUp(d);
+  ASSERT_TRUE(loop.RunUntil([&] { return handler.events.size() >= 2; }));
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+
+  ASSERT_EQ(view->attached(reinterpret_cast<void*>(host), "X11EmbedWindowID"), vst3::kResultOk);
+  const std::vector<std::pair<int, double>> shown = {
+      {ParamAttackCh1, inst.controller().getParamNormalized(ParamAttackCh1)}};
+  ASSERT_TRUE(loop.RunUntil([&] {
+    return pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(shown),
+                                  Rect{0, 0, 645, 200}) == 0;
+  }));
+  FakeAttackKnobDrag(d);
+  ASSERT_TRUE(
+      loop.RunUntil([&] { return !handler.events.empty() && handler.events.back() == "end 4"; }));
+  EXPECT_EQ(handler.Gestures(), (std::vector<std::string>{"begin 4", "perform 4", "end 4"}));
+  EXPECT_EQ(view->removed(), vst3::kResultOk);
+  view->release();
+  inst.controller().setComponentHandler(nullptr);
+}
+
+// A host that removes the view, and lets it go, from inside the beginEdit or performEdit the
+// editor's drag made: the window goes once its event handling has returned, the gesture ends,
+// and the run loop has its registrations back.
+TEST_F(EditorInX11, SurvivesARemoveInsideAnEditCall) {
+  for (const char* during : {"begin", "perform"}) {
+    SCOPED_TRACE(during);
+    rig::Instance inst;
+    Handler handler;
+    ASSERT_EQ(inst.controller().setComponentHandler(&handler), vst3::kResultOk);
+    Frame frame(loop);
+    vst3::IPlugView* view = AttachedView(inst, frame);
+    ASSERT_NE(view, nullptr);
+    handler.onEdit = [&](const std::string& call) {
+      if (call != during || !view) return;
+      EXPECT_EQ(view->removed(), vst3::kResultOk);
+      view->release();
+      view = nullptr;
+    };
+    FakeAttackKnobDragUp(d);
+    EXPECT_TRUE(loop.RunUntil([&] { return view == nullptr; }));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    loop.RunFor(50);
+    const std::vector<std::string> gestures = handler.Gestures();
+    ASSERT_FALSE(gestures.empty());
+    EXPECT_EQ(gestures.front(), "begin 4");
+    EXPECT_EQ(gestures.back(), "end 4");
+    EXPECT_TRUE(loop.handlers.empty());
+    EXPECT_TRUE(loop.timers.empty());
+    XSync(d, False);
+    EXPECT_EQ(ChildWindows(d, host), 0u);
+    handler.onEdit = nullptr;
+    inst.controller().setComponentHandler(nullptr);
+  }
+}
+
 TEST_F(EditorInX11, AParentDestroyedBeforeRemovedIsClosedQuietly) {
   gHostErrors = 0;
   const XErrorHandler before = XSetErrorHandler(CountHostError);
@@ -827,6 +884,54 @@ TEST(ViewScale, ASecondViewDoesNotChangeTheFirstOnesSize) {
 
 // The redraw policy: a drag is shown as soon as its events are handled, without waiting for the
 // host's timer, and drawn once for all the events handled together.
+// Hosts on a compositing desktop give their plug-in frames a 32-bit visual whose top byte is
+// alpha: the editor must be opaque there, every pixel's alpha 0xFF, its colours unchanged.
+TEST_F(HostWindowInX11, IsOpaqueInAParentWithAnAlphaChannel) {
+  XVisualInfo argb{};
+  ASSERT_TRUE(XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb))
+      << "the X server offers no 32-bit visual";
+  XSetWindowAttributes wa{};
+  wa.colormap = XCreateColormap(d, DefaultRootWindow(d), argb.visual, AllocNone);
+  wa.border_pixel = 0;
+  wa.background_pixel = 0;
+  const Window frame = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 645, 200, 0, 32, InputOutput,
+                                     argb.visual, CWColormap | CWBorderPixel | CWBackPixel, &wa);
+  XMapWindow(d, frame);
+  XSync(d, False);
+
+  OrtelStereoCompressor plug;
+  plug.Initialize();
+  X11EditorWindow window(*GetEditor(plug));
+  ASSERT_TRUE(window.Open(reinterpret_cast<void*>(frame)));
+  const Canvas expected = Offscreen();
+  Canvas shown(645, 200);
+  uint32_t alphaAnd = 0, alphaOr = 0;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end) {
+    window.Tick();
+    XSync(d, False);
+    XImage* img = XGetImage(d, window.WindowId(), 0, 0, 645, 200, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    alphaAnd = 0xFF;
+    alphaOr = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 645; ++x) {
+        const auto p = static_cast<uint32_t>(XGetPixel(img, x, y));
+        shown.Row(y)[x] = p & 0xFFFFFF;
+        alphaAnd &= p >> 24;
+        alphaOr |= p >> 24;
+      }
+    XDestroyImage(img);
+    if (pixels::CountDifferent(shown, expected, Rect{0, 0, 645, 200}) == 0) break;
+  }
+  EXPECT_EQ(pixels::CountDifferent(shown, expected, Rect{0, 0, 645, 200}), 0);
+  EXPECT_EQ(alphaAnd, 0xFFu);  // every pixel opaque
+  EXPECT_EQ(alphaOr, 0xFFu);
+  window.Close();
+  XDestroyWindow(d, frame);
+  XFreeColormap(d, wa.colormap);
+}
+
 TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   CountedEditor e;
   RenderCounter* counter = e.counter;
@@ -863,4 +968,34 @@ TEST_F(HostWindowInX11, ADragIsShownAtOnceAndDrawnOncePerBatchOfEvents) {
   window.Close();
   EXPECT_FALSE(window.IsOpen());
   EXPECT_EQ(window.ConnectionFd(), -1);
+}
+
+// The surface's pixels exist while a window shows them, whichever format opened it; a window
+// opened after they were released shows the whole editor.
+TEST_F(HostWindowInX11, TheSurfaceHasPixelsOnlyWhileAWindowIsOpen) {
+  CountedEditor e;
+  X11EditorWindow first(*e.g);
+  X11EditorWindow second(*e.g);
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_FALSE(first.Open(nullptr));
+  EXPECT_FALSE(e.g->HasView());
+
+  ASSERT_TRUE(first.Open(reinterpret_cast<void*>(host)));
+  EXPECT_TRUE(e.g->HasView());
+  ASSERT_TRUE(second.Open(reinterpret_cast<void*>(host)));
+  first.Close();
+  EXPECT_TRUE(e.g->HasView());
+  second.Close();
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_TRUE(e.g->GetCanvas().Pixels().empty());
+
+  ASSERT_TRUE(first.Open(reinterpret_cast<void*>(host)));
+  for (int i = 0; i < 10; ++i) {  // mapped and shown
+    first.Tick();
+    usleep(20000);
+  }
+  EXPECT_EQ(pixels::CountDifferent(Screenshot(d, host, 0, 0), Offscreen(), Rect{0, 0, 645, 200}),
+            0);
+  first.Close();
+  EXPECT_FALSE(e.g->HasView());
 }

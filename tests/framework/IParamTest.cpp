@@ -131,14 +131,17 @@ TEST_P(DisplayText, FormatsWithTheDerivedDecimals) {
   EXPECT_EQ(p.GetDisplayText(), GetParam().text);
 }
 
-// Precision 0 prints the truncated value, not the rounded one.
+// Precision 0 prints the truncated value, not the rounded one. A value that rounds to zero
+// shows no sign; one that rounds below it keeps it.
 INSTANTIATE_TEST_SUITE_P(Values, DisplayText,
                          ::testing::Values(TextCase{1, 2.0, "2"}, TextCase{1, 2.7, "2"},
                                            TextCase{1, -2.7, "-2"}, TextCase{0.1, 10.0, "10.0"},
                                            TextCase{0.1, -12.5, "-12.5"},
                                            TextCase{0.1, 25.75, "25.8"},
-                                           TextCase{0.01, 0.5, "0.50"},
-                                           TextCase{0.01, 1.0, "1.00"}));
+                                           TextCase{0.01, 0.5, "0.50"}, TextCase{0.01, 1.0, "1.00"},
+                                           TextCase{0.1, -0.04, "0.0"}, TextCase{0.1, -0.0, "0.0"},
+                                           TextCase{0.01, -0.004, "0.00"},
+                                           TextCase{0.1, -0.06, "-0.1"}, TextCase{1, -0.5, "0"}));
 
 TEST(IParam, DisplayTextIsLookedUpForTheTruncatedValue) {
   IParam p;

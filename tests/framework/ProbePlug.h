@@ -4,16 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 
 // A small plug-in that records what the framework does to it. Its ProcessBlock writes
 // 2 x input + channel, so processed output is told apart from a bypass copy.
-class ProbePlug : public IPlugVST3 {
+class ProbePlug : public IPlugAdapterCore {
 public:
   enum { ParamSwitch, ParamLevel, ParamMix, ParamCount };
 
   explicit ProbePlug(int nPresets = 1, const char* channelIO = "2-2")
-      : IPlugVST3(IPlugConfig{ParamCount, nPresets, channelIO, 0, "Probe", "Probe", "Tests",
+      : IPlugAdapterCore(IPlugConfig{ParamCount, nPresets, channelIO, 0, "Probe", "Probe", "Tests",
                               0x10000, 0x50726F62, 0x54657374}) {
     DefineSwitchParameter("Switch", false);
     DefineContinuousParameter("Level", -10.0, -40.0, 0.0, 0.1, "dB");

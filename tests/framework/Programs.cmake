@@ -5,5 +5,6 @@ add_executable(framework_tests
   ${dir}/ByteChunkTest.cpp
   ${dir}/IParamTest.cpp
   ${dir}/IPlugBaseTest.cpp
+  ${dir}/IPlugAdapterCoreTest.cpp
   ${dir}/IPlugVST3Test.cpp)
-target_link_libraries(framework_tests PRIVATE ortel_framework GTest::gtest_main)
+target_link_libraries(framework_tests PRIVATE ortel_framework ortel_vst3_parameters GTest::gtest_main)

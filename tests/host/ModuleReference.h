@@ -69,15 +69,7 @@ bool Run(vst3::IPluginFactory* factory, double rate, const Stereo& in, int routi
   std::vector<T> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
   T* ip[2] = {inL.data(), inR.data()};
   T* op[2] = {outL.data(), outR.data()};
-  AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = 2;
-  if constexpr (sizeof(T) == 8) {
-    inBus.channelBuffers64 = ip;
-    outBus.channelBuffers64 = op;
-  } else {
-    inBus.channelBuffers32 = ip;
-    outBus.channelBuffers32 = op;
-  }
+  AudioBusBuffers inBus = vst3client::BusOf(ip, 2), outBus = vst3client::BusOf(op, 2);
   for (std::size_t at = 0; at < frames; at += kBlock) {
     const std::size_t n = std::min<std::size_t>(kBlock, frames - at);
     for (std::size_t i = 0; i < n; ++i) {

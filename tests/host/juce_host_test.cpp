@@ -2,7 +2,8 @@
 // built bundle, creates the plug-in, automates, bypasses, saves and restores
 // it, and its audio is compared with the plug-in class run in this process.
 #include "OrtelVersion.h"
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ constexpr uint32_t kBypassId = 1651532147;
 juce::String BundleDir() {
   const char* installed = std::getenv("ORTEL_TEST_INSTALLED_BUNDLE");
   return installed ? juce::String(installed) : juce::String(ORTEL_BUNDLE_DIR);
+}
+
+// The factory preset files this build installs, or those a package installed.
+juce::String PresetsDir() {
+  const char* installed = std::getenv("ORTEL_TEST_INSTALLED_VST3_PRESETS");
+  return installed ? juce::String(installed) : juce::String(ORTEL_VST3_PRESETS_DIR);
 }
 
 juce::PluginDescription Describe() {
@@ -77,7 +84,7 @@ struct Reference {
   OrtelStereoCompressor plug;
   explicit Reference(int block = kBlock) {
     plug.Initialize();
-    plug.SetupProcessing(sizeof(T) == 8 ? 64 : 32, kRate, block, 0);
+    plug.SetupProcessing(sizeof(T) == 8 ? 64 : 32, kRate, block);
   }
   void Process(juce::AudioBuffer<T>& in, juce::AudioBuffer<T>& out, int offset, int n,
                std::vector<ParamChange> changes = {}) {
@@ -85,20 +92,28 @@ struct Reference {
     T* op[2] = {out.getWritePointer(0, offset), out.getWritePointer(1, offset)};
     HostBlock b;
     b.numSamples = n;
-    b.doublePrecision = sizeof(T) == 8;
-    b.numInputs = b.numOutputs = 2;
-    if constexpr (sizeof(T) == 8) {
-      b.in64 = ip;
-      b.out64 = op;
-    } else {
-      b.in32 = ip;
-      b.out32 = op;
-    }
+    b.SetBuses(ip, 2, op, 2);
     b.changes = changes.data();
     b.numChanges = static_cast<int32_t>(changes.size());
     ASSERT_TRUE(plug.ProcessHostBlock(b));
   }
 };
+
+// The hosted instance's edit controller, with a reference the caller releases.
+Steinberg::Vst::IEditController* ControllerOf(juce::AudioPluginInstance& p) {
+  struct : juce::ExtensionsVisitor {
+    void visitVST3Client(const VST3Client& client) override {
+      component = client.getIComponentPtr();
+    }
+    Steinberg::Vst::IComponent* component = nullptr;
+  } visitor;
+  p.getExtensions(visitor);
+  Steinberg::Vst::IEditController* controller = nullptr;
+  if (visitor.component)
+    visitor.component->queryInterface(Steinberg::Vst::IEditController::iid,
+                                      reinterpret_cast<void**>(&controller));
+  return controller;
+}
 
 template <class T>
 void ExpectSame(const juce::AudioBuffer<T>& a, const juce::AudioBuffer<T>& b) {
@@ -339,6 +354,54 @@ TEST(JuceHost, StateRoundTripsThroughTheHostsSaveAndRestore) {
   juce::MemoryBlock again;
   b->getStateInformation(again);
   EXPECT_EQ(again, saved);
+}
+
+// Each factory preset file, read by JUCE's own VST3 preset reader: the controller holds the
+// table's values, the sound is the class's set to them, and JUCE's own preset writer writes the
+// same file back.
+TEST(JuceHost, FactoryPresetFilesSetTheTablesValuesAndSound) {
+  for (const FactoryPreset& preset : kFactoryPresets) {
+    SCOPED_TRACE(preset.name);
+    const juce::File file(PresetsDir() + "/" + preset.name + ".vstpreset");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    auto hosted = Create();
+    struct : juce::ExtensionsVisitor {
+      void visitVST3Client(const VST3Client& client) override {
+        loaded = client.setPreset(*bytes);
+        written = client.getPreset();
+      }
+      const juce::MemoryBlock* bytes = nullptr;
+      bool loaded = false;
+      juce::MemoryBlock written;
+    } visitor;
+    visitor.bytes = &bytes;
+    hosted->getExtensions(visitor);
+    ASSERT_TRUE(visitor.loaded);
+    EXPECT_EQ(visitor.written, bytes);
+
+    Steinberg::Vst::IEditController* controller = ControllerOf(*hosted);
+    ASSERT_NE(controller, nullptr);
+    for (int i = 0; i < ParamCount; ++i) {
+      const auto id = static_cast<Steinberg::Vst::ParamID>(i);
+      const double plain =
+          controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
+      EXPECT_NEAR(plain, preset.values[static_cast<size_t>(i)], 1e-9)
+          << kParameterTable[static_cast<size_t>(i)].name;
+    }
+    controller->release();
+
+    Reference<float> ref;
+    for (int i = 0; i < ParamCount; ++i) {
+      ref.plug.GetParam(i)->Set(preset.values[static_cast<size_t>(i)]);
+      ref.plug.OnParameterChange(i);
+    }
+    auto in = Signal<float>(4 * kBlock);
+    juce::AudioBuffer<float> hostBuf(in), refOut(2, 4 * kBlock);
+    HostRun(*hosted, hostBuf, kBlock);
+    for (int off = 0; off < 4 * kBlock; off += kBlock) ref.Process(in, refOut, off, kBlock);
+    ExpectSame(hostBuf, refOut);
+  }
 }
 
 TEST(JuceHost, MonoLayoutIsRefusedAndStereoKeepsWorking) {

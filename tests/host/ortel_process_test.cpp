@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,7 @@ Child Spawn(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
     close(pipeFds[1]);
     for (int s : kFatalSignals) signal(s, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -154,12 +156,14 @@ void WriteSamples(const fs::path& path, const std::vector<float>& samples) {
   sf_close(f);
 }
 
+// Read to the end: a streamed FLAC file does not say its length.
 std::vector<float> ReadAudio(const fs::path& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return {};
-  std::vector<float> v(static_cast<size_t>(info.frames * info.channels));
-  sf_readf_float(f, v.data(), info.frames);
+  std::vector<float> v, block(static_cast<size_t>(4096 * info.channels));
+  while (const sf_count_t n = sf_readf_float(f, block.data(), 4096))
+    v.insert(v.end(), block.begin(), block.begin() + n * info.channels);
   sf_close(f);
   return v;
 }
@@ -213,6 +217,7 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
     const char* says;
   } cases[] = {
       {P("missing.wav") + " " + P("out.wav"), 1, "no such file"},
+      {P(".") + " " + P("out.wav"), 1, "/.: Is a directory"},
       {P("junk.wav") + " " + P("out.wav"), 1, "cannot read"},
       {P("in.wav") + " " + P("out.wav") + " --set 'Loudness=3'", 2,
        "unknown parameter \"Loudness\""},
@@ -258,6 +263,27 @@ TEST_F(OrtelProcess, RefusesWithAClearMessageAndNonZeroExit) {
   EXPECT_EQ(Bytes(stereo), before);
 }
 
+// A state of the right size with a value that is not finite is refused before anything is
+// written, and the message says which value it is.
+TEST_F(OrtelProcess, AStateWithAValueThatIsNotFiniteIsRefusedNamingTheSlot) {
+  const struct {
+    int slot;
+    double value;
+    const char* says;
+  } cases[] = {{6, std::nan(""), "slot 6 (Threshold ch1) holds NaN"},
+               {16, HUGE_VAL, "slot 16 (Dry/Wet) holds +infinity"},
+               {0, -HUGE_VAL, "slot 0 (Middle/Side processing) holds -infinity"}};
+  for (const auto& c : cases) {
+    std::string bytes(140, '\0');
+    std::memcpy(&bytes[static_cast<size_t>(c.slot) * 8], &c.value, sizeof c.value);
+    std::ofstream(dir / "bad.state", std::ios::binary) << bytes;
+    const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --state-in " + P("bad.state"));
+    EXPECT_EQ(r.code, 2) << c.says << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "out.wav")) << c.says;
+  }
+}
+
 TEST_F(OrtelProcess, ListsTheSeventeenParameters) {
   const auto r = Tool("--list");
   ASSERT_EQ(r.code, 0) << r.output;
@@ -267,6 +293,61 @@ TEST_F(OrtelProcess, ListsTheSeventeenParameters) {
   EXPECT_NE(r.output.find("-40 to 0"), std::string::npos);
   EXPECT_EQ(r.output.find("Bypass"), std::string::npos);
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 18);
+}
+
+TEST_F(OrtelProcess, ListsThePresetsWithoutAModule) {
+  const auto r =
+      Shell(std::string("'") + ORTEL_PROCESS + "' --module /nonexistent --list-presets 2>&1");
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"Default ", "Vocal leveller ", "Parallel drums ", "Side leveller "})
+    EXPECT_NE(("\n" + r.output).find(std::string("\n") + line), std::string::npos)
+        << line << r.output;
+  EXPECT_NE(r.output.find("New York compression"), std::string::npos);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 11);
+}
+
+// Little-endian doubles of a saved state.
+std::vector<double> StateValues(const fs::path& path) {
+  const std::vector<char> bytes = Bytes(path);
+  std::vector<double> values(bytes.size() / 8);
+  std::memcpy(values.data(), bytes.data(), values.size() * 8);
+  return values;
+}
+
+TEST_F(OrtelProcess, PresetIsAppliedAfterTheStateAndBeforeTheSettings) {
+  // A state with every value off its default, and bypass on.
+  auto r = Tool(P("in.wav") + " " + P("a.wav") +
+                " --set 'Threshold ch1=-30' --set 'Attack ch2=50' --bypass --state-out " +
+                P("start.state"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = Tool(P("in.wav") + " " + P("out.wav") + " --state-in " + P("start.state") +
+           " --preset 'Bass tamer' --set 'Ratio ch1=9' --state-out " + P("end.state"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::vector<double> expected = {0, 1,  1,  1,   15, 80,   -20, 9, -1.5,
+                                        3, 15, 80, -20, 5,  -1.5, 3,   1};
+  const std::vector<double> values = StateValues(dir / "end.state");
+  ASSERT_EQ(values.size(), 17u);  // 140 bytes: the bypass word is left over
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NEAR(values[i], expected[i], i == 7 ? 1e-9 : 0.0) << "parameter " << i;
+  // The state's bypass stays: the output is the input.
+  EXPECT_EQ(ReadAudio(dir / "out.wav"), ReadAudio(stereo));
+
+  // Without the state the preset compresses.
+  r = Tool(P("in.wav") + " " + P("preset.wav") + " --preset 'bass tamer'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(ReadAudio(dir / "preset.wav"), ReadAudio(stereo));
+}
+
+TEST_F(OrtelProcess, UnknownPresetIsAUsageErrorNamingEveryPreset) {
+  const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --preset 'Vocal'");
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("unknown preset \"Vocal\"; the presets are \"Default\", \"Vocal "
+                          "leveller\""),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\"Centre leveller\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("usage: ortel-process"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir / "out.wav"));
 }
 
 TEST_F(OrtelProcess, BypassWritesTheInputUnchangedInEitherPrecision) {
@@ -355,7 +436,7 @@ TEST_F(OrtelProcess, DevicesAndFifosAreWrittenInPlaceAndLinksAreFollowed) {
 // An output that cannot be written (here: past a file-size limit, as on a full disk) fails the run
 // with the system's reason and leaves the old files as they were, whichever output it is.
 TEST_F(OrtelProcess, AnOutputPastTheFileSizeLimitFailsAndKeepsTheOldFiles) {
-  WriteAudio(dir / "tiny.wav", 2, 10, SF_FORMAT_WAV | SF_FORMAT_PCM_16);    // 84 bytes out
+  WriteAudio(dir / "tiny.wav", 2, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);     // 116 bytes out
   WriteAudio(dir / "long.wav", 2, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);  // 4044 bytes out
   const std::vector<char> oldState(140, '\x5a');
   const struct {
@@ -440,8 +521,9 @@ TEST_F(OrtelProcess, ASignalRightAfterTheFirstTemporaryFileRemovesIt) {
   }
 }
 
-// Without --module: beside the installed tool, then ~/.vst3, then the system folders; the build
-// tree's own bundle only for the tool in that build tree.
+// Without --module: beside the installed tool (lib/vst3, then the release archive's
+// plugins/vst3), then ~/.vst3, then the system folders; the build tree's own bundle only for the
+// tool in that build tree.
 TEST_F(OrtelProcess, TheModuleIsSearchedInTheReadmesOrder) {
   const fs::path prefix = dir / "prefix", home = dir / "home";
   fs::create_directories(prefix / "bin");
@@ -461,12 +543,21 @@ TEST_F(OrtelProcess, TheModuleIsSearchedInTheReadmesOrder) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("module: " + user.string() + "\n"), std::string::npos) << r.output;
 
+  // The archive's own layout, run where it was unpacked: bin/ beside plugins/vst3/.
+  fs::create_directories(prefix / "plugins" / "vst3");
+  const fs::path archive = prefix / "plugins" / "vst3" / "OrtelStereoCompressor.vst3";
+  fs::create_directory_symlink(ORTEL_BUNDLE_DIR, archive);
+  r = run(installed);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("module: " + archive.string() + "\n"), std::string::npos) << r.output;
+
   fs::create_directory_symlink(ORTEL_BUNDLE_DIR, beside);
   r = run(installed);
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("module: " + beside.string() + "\n"), std::string::npos) << r.output;
 
   fs::remove(beside);
+  fs::remove(archive);
   fs::remove(user);
   const bool systemBundle = fs::exists("/usr/local/lib/vst3/OrtelStereoCompressor.vst3") ||
                             fs::exists("/usr/lib/vst3/OrtelStereoCompressor.vst3");
@@ -669,5 +760,191 @@ TEST_F(OrtelProcess, NonFiniteSamplesAreCountedAndTheirLevelsPrintedAsTheyAre) {
     EXPECT_EQ(r.code, 0) << r.output;
     for (const auto& text : c.says) EXPECT_NE(r.output.find(text), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("change:"), std::string::npos) << r.output;
+  }
+}
+
+// A file that cannot hold the samples is refused before anything is written, and a WAV that would
+// outgrow its 32-bit sizes is begun as RF64.
+TEST_F(OrtelProcess, OutputsPast4GiBAreRf64OrRefused) {
+  // A small WAV output stays a plain WAV; the room left for RF64's 64-bit sizes (a JUNK chunk
+  // first) shows it was begun as RF64 and would have stayed one past 4 GiB.
+  const auto r = Tool(P("in.wav") + " " + P("out.wav") + " --bypass");
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::vector<char> wav = Bytes(dir / "out.wav");
+  ASSERT_GT(wav.size(), 16u);
+  EXPECT_EQ(std::string(wav.data(), 4), "RIFF");
+  EXPECT_EQ(std::string(wav.data() + 8, 8), "WAVEJUNK");
+  EXPECT_EQ(ReadAudio(dir / "out.wav"), ReadAudio(stereo));
+
+  // A 16-bit WAV input near its own 4 GiB limit, sparse so that it takes no room: as AIFF its
+  // samples and header do not fit. The file-size limit keeps a tool that tried anyway short.
+  {
+    const uint32_t dataBytes = 0xFFFFFFCCu;  // 1073741811 frames
+    const auto le32 = [](std::string& s, uint32_t v) {
+      for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string header = "RIFF";
+    le32(header, dataBytes + 36);
+    header += "WAVEfmt ";
+    le32(header, 16);
+    header += std::string("\x01\x00\x02\x00", 4);  // PCM, 2 channels
+    le32(header, 48000);
+    le32(header, 48000 * 4);
+    header += std::string("\x04\x00\x10\x00", 4);  // 4 bytes a frame, 16 bits
+    header += "data";
+    le32(header, dataBytes);
+    std::ofstream(dir / "long.wav", std::ios::binary) << header;
+    fs::resize_file(dir / "long.wav", 44 + static_cast<uintmax_t>(dataBytes));
+  }
+  for (const char* out : {"out.aiff", "out.aif"}) {
+    const auto before = Names(dir);
+    const auto e = Wait(Spawn({(dir / "long.wav").string(), (dir / out).string()}, 1 << 20));
+    ASSERT_TRUE(WIFEXITED(e.status)) << e.output;
+    EXPECT_EQ(WEXITSTATUS(e.status), 1) << e.output;
+    EXPECT_NE(e.output.find("cannot write " + (dir / out).string() +
+                            ": an AIFF file holds at most 1073740799 frames"),
+              std::string::npos)
+        << e.output;
+    EXPECT_EQ(Names(dir), before);
+  }
+  fs::remove(dir / "long.wav");
+}
+
+// A WAV whose header claims more than the file holds is processed as far as it goes, with a
+// warning of what was missing.
+TEST_F(OrtelProcess, ACutShortWavIsProcessedWithAWarning) {
+  WriteAudio(dir / "cut.wav", 2, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  fs::resize_file(dir / "cut.wav", 44 + 400 * 4);
+  auto r = Tool(P("cut.wav") + " " + P("out.wav") + " --quiet");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("warning: " + (dir / "cut.wav").string() +
+                          " is cut short: its header claims 1000 frames, the file holds 400; 600 "
+                          "frames are missing\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadAudio(dir / "out.wav").size(), 800u);
+  r = Tool(P("in.wav") + " " + P("out.wav"));
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+}
+
+// Only FLAC is written from start to end: a WAV or AIFF output into a pipe is refused before a
+// byte goes into it, and a FLAC one streams.
+TEST_F(OrtelProcess, OnlyFlacIsStreamedIntoAPipe) {
+  WriteAudio(dir / "tiny.wav", 2, 10);
+  for (const char* name : {"out.wav", "out.aiff"}) {
+    const fs::path fifo = dir / name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Both ends held here: the tool never waits to open it, and what it wrote stays readable.
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const auto r = Tool(P("tiny.wav") + " '" + fifo.string() + "'");
+    EXPECT_EQ(r.code, 2) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find(" is a pipe; only FLAC can be streamed"), std::string::npos)
+        << r.output;
+    char byte;
+    EXPECT_EQ(read(fd, &byte, 1), -1) << name << ": something was written";
+    close(fd);
+    fs::remove(fifo);
+  }
+
+  const fs::path fifo = dir / "out.flac";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<char> streamed;
+  std::thread reader([&] { streamed = Bytes(fifo); });
+  const auto r = Tool(P("in.wav") + " " + P("out.flac"));
+  reader.join();
+  ASSERT_EQ(r.code, 0) << r.output;
+  fs::remove(fifo);
+  std::ofstream(dir / "streamed.flac", std::ios::binary)
+      .write(streamed.data(), std::ssize(streamed));
+  EXPECT_EQ(ReadAudio(dir / "streamed.flac").size(), 48000u);
+}
+
+// A pipe whose reader goes away fails the run as any write does: the temporary files are removed
+// and the reason is given, instead of the tool dying of SIGPIPE with them left behind.
+TEST_F(OrtelProcess, APipeClosedByItsReaderFailsTheRunAndLeavesNoFiles) {
+  // Noise, which FLAC cannot pack into the pipe's buffer.
+  std::vector<float> noise(2 * 200000);
+  uint32_t x = 12345;
+  for (float& v : noise) {
+    x = x * 1664525u + 1013904223u;
+    v = static_cast<float>(x >> 8) / 16777216.0f - 0.5f;
+  }
+  WriteSamples(dir / "noise.wav", noise);
+  const fs::path fifo = dir / "out.flac";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto before = Names(dir);
+  // The reader leaves once the samples flow: past what the FLAC header can fill, so that the
+  // tool is processing when its writes begin to fail.
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buffer[4096];
+    ssize_t n = 0;
+    for (size_t total = 0; total < 65536 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      total += static_cast<size_t>(n);
+    close(fd);
+  });
+  const auto e =
+      Wait(Spawn({(dir / "noise.wav").string(), fifo.string(), "--state-out",
+                  (dir / "s.state").string(), "--report", (dir / "report.png").string()}));
+  // A reader still waiting (the tool never opened the pipe) is let go.
+  if (const int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); w >= 0) close(w);
+  reader.join();
+  ASSERT_TRUE(WIFEXITED(e.status)) << "signal " << WTERMSIG(e.status) << "\n" << e.output;
+  EXPECT_EQ(WEXITSTATUS(e.status), 1) << e.output;
+  EXPECT_NE(e.output.find("cannot write " + fifo.string() + ": Broken pipe"), std::string::npos)
+      << e.output;
+  EXPECT_EQ(Names(dir), before);
+}
+
+// What the tool prints must reach standard output: a listing or level report lost on a full disk
+// fails the run.
+TEST_F(OrtelProcess, AFailedWriteToStandardOutputFailsTheRun) {
+  // A private copy of /dev/full; making it needs root, as the build machines run the tool.
+  if (mknod((dir / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  for (const std::string& args : {std::string("--list"), P("in.wav") + " " + P("out.wav")}) {
+    // stderr into the pipe, stdout into the full device
+    const auto r = Shell(std::string("'") + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR +
+                         "' " + args + " 2>&1 >" + P("full"));
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_EQ(r.output, "ortel-process: write error: No space left on device\n") << args;
+  }
+}
+
+// Infinite samples, or an output that overflows, still give a picture: its scales come from the
+// finite levels. A picture that never ended would eat memory and time: limits end such a run
+// (a working one needs a fraction of either; the sanitizers need their address space unlimited).
+TEST_F(OrtelProcess, AReportOfNonFiniteSamplesIsDrawn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit = "ulimit -t 300; ";
+#else
+  const std::string limit = "ulimit -t 300; ulimit -v 1000000; ";
+#endif
+  std::vector<float> infinite(2000, 0.25f), huge(2000, 3e38f);
+  infinite[101] = INFINITY;
+  WriteSamples(dir / "infinite.wav", infinite);
+  WriteSamples(dir / "huge.wav", huge);
+  const struct {
+    const char* input;
+    std::string options;
+    const char* says;
+  } cases[] = {
+      {"infinite.wav", "", "input:  1 sample not finite"},
+      {"huge.wav", "--precision 32 --set 'Makeup Gain ch1=40' --set 'Makeup Gain ch2=40'",
+       "output: 2000 samples not finite"},
+  };
+  for (const auto& c : cases) {
+    const auto r =
+        Shell(limit + "'" + ORTEL_PROCESS + "' --module '" + ORTEL_BUNDLE_DIR + "' " + P(c.input) +
+              " " + P("out.wav") + " --report " + P("report.png") + " " + c.options + " 2>&1");
+    EXPECT_EQ(r.code, 0) << c.input << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    const std::vector<char> png = Bytes(dir / "report.png");
+    ASSERT_GT(png.size(), 24u) << c.input;
+    EXPECT_EQ(std::string(png.data() + 1, 3), "PNG");
+    fs::remove(dir / "report.png");
   }
 }

@@ -16,7 +16,7 @@ struct Module {
   OrtelStereoCompressor plug;
   Module() {
     plug.Initialize();
-    plug.SetupProcessing(64, 48000.0, 512, 1);
+    plug.SetupProcessing(64, 48000.0, 512);
     for (int idx : {ParamThresholdCh1, ParamThresholdCh2}) Set(idx, -30.0);
     for (int idx : {ParamRatioCh1, ParamRatioCh2}) Set(idx, 4.0);
     for (int idx : {ParamSoftnessCh1, ParamSoftnessCh2}) Set(idx, -4.0);
@@ -76,6 +76,31 @@ TEST(Report, TwinMeasuresWhatTheModulesMeterShowsAndNoticesADifferentModule) {
   const double* outs[2] = {outL.data(), outR.data()};
   report.AddBlock(in, outs, 512);
   EXPECT_FALSE(report.TwinMatchesModule());
+}
+
+// NaN and infinite samples are counted apart; the levels are those of the finite ones, which the
+// picture's scales come from.
+TEST(Report, NonFiniteSamplesAreCountedAndLeftOutOfTheLevels) {
+  Module module;
+  ReportRecorder report(module.State(), 64, 48000.0, 512);
+  std::vector<double> left(512, 0.5), right(512, 0.5), outL(512), outR(512);
+  left[3] = INFINITY;
+  right[4] = NAN;
+  left[5] = 1e200;  // finite, but its square is not
+  const double* in[2] = {left.data(), right.data()};
+  double* out[2] = {outL.data(), outR.data()};
+  module.Process(in, out, 512);
+  const double* outs[2] = {outL.data(), outR.data()};
+  report.AddBlock(in, outs, 512);
+  ASSERT_EQ(report.Windows().size(), 1u);
+  const ReportRecorder::Window& w = report.Windows()[0];
+  EXPECT_EQ(w.inNonFinite, 2);
+  EXPECT_EQ(w.inPeak, 1e200);
+  int64_t outNonFinite = 0;
+  for (const auto* channel : {&outL, &outR})
+    for (double v : *channel) outNonFinite += std::isfinite(v) ? 0 : 1;
+  EXPECT_EQ(w.outNonFinite, outNonFinite);
+  EXPECT_TRUE(std::isfinite(w.outPeak));
 }
 
 struct CurveCase {

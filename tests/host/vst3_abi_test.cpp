@@ -776,6 +776,35 @@ TEST(State, AStreamThatFailsPartWayChangesNothing) {
   }
 }
 
+// A value that is NaN or infinite refuses the whole state: the values before stay, whatever
+// they were, and so does the bypass.
+TEST(State, AValueThatIsNotFiniteRefusesTheWholeState) {
+  Instance inst;
+  ASSERT_EQ(inst.controller().setParamNormalized(4, 0.5), kResultOk);
+  ASSERT_EQ(inst.controller().setParamNormalized(rig::kBypass, 1.0), kResultOk);
+  const auto before = inst.SaveState();
+  auto good = before;
+  for (int i = 0; i < rig::kNumParams; ++i) rig::SetStateValue(good, i, -3.3 + i);
+  good[136] = 0;
+  const struct {
+    int slot;
+    double value;
+    size_t length;
+  } cases[] = {{0, kNaN, 140},  {6, kNaN, 140},  {16, kNaN, 140}, {9, kInf, 140},
+               {4, -kInf, 140}, {3, -kNaN, 140}, {2, kNaN, 72},   {-1, kNaN, 140}};
+  for (const auto& c : cases) {
+    auto state = good;
+    for (int i = 0; i < rig::kNumParams; ++i)
+      if (c.slot < 0 || i == c.slot) rig::SetStateValue(state, i, c.value);
+    state.resize(c.length);
+    EXPECT_EQ(inst.LoadState(state), kResultFalse) << c.slot << " " << c.value;
+    EXPECT_EQ(inst.SaveState(), before) << c.slot << " " << c.value;
+  }
+  // The same state with finite values loads.
+  EXPECT_EQ(inst.LoadState(good), kResultOk);
+  EXPECT_NE(inst.SaveState(), before);
+}
+
 TEST(State, ComponentStateIsAppliedOnceAndControllerAcceptsIt) {
   Instance inst;
   auto a = inst.SaveState();

@@ -29,6 +29,7 @@ expect_file "$home/.vst3/OrtelStereoCompressor.vst3/Contents/x86_64-linux/OrtelS
 expect_file "$home/.vst3/OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json"
 expect_file "$home/.lv2/OrtelStereoCompressor.lv2/manifest.ttl"
 expect_file "$home/.clap/OrtelStereoCompressor.clap"
+expect_file "$home/.vst3/presets/Veltrane/OrtelStereoCompressor/Default.vstpreset"
 expect_file "$home/.local/share/man/man1/ortel-process.1"
 for tool in ortel-process make-test-signal; do
   [ -x "$home/.local/bin/$tool" ] || fail "$tool not installed"

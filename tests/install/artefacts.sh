@@ -15,12 +15,17 @@ deb=ortel-stereo-compressor_${version}-1_amd64.deb
 archive=OrtelStereoCompressor-${version}-linux-x86_64.tar.xz
 setup=OrtelStereoCompressor-${version}-win64-setup.exe
 zip=OrtelStereoCompressor-${version}-win64.zip
-expected=$(printf '%s\n' "$archive" "$setup" "$zip" SHA256SUMS "$deb" | sort)
+# The source package, and the record of the package's build (its date and machine: not in
+# SHA256SUMS, since no second build has the same).
+source_package=("ortel-stereo-compressor_${version}.orig.tar.xz" "ortel-stereo-compressor_${version}-1.debian.tar.xz"
+  "ortel-stereo-compressor_${version}-1.dsc")
+build_record=("ortel-stereo-compressor_${version}-1_amd64.buildinfo" "ortel-stereo-compressor_${version}-1_amd64.changes")
+summed=$(printf '%s\n' "$archive" "$setup" "$zip" "$deb" "${source_package[@]}" | sort)
+expected=$(printf '%s\n' "$summed" SHA256SUMS "${build_record[@]}" | sort)
 actual=$(ls "$dist" | sort)
 [ "$actual" = "$expected" ] || fail "dist/ holds:\n$actual\nexpected:\n$expected"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
-[ "$(awk '{print $2}' "$dist/SHA256SUMS" | sort)" = "$(printf '%s\n' "$archive" "$setup" "$zip" "$deb" | sort)" ] ||
-  fail "SHA256SUMS does not list every artefact"
+[ "$(awk '{print $2}' "$dist/SHA256SUMS" | sort)" = "$summed" ] || fail "SHA256SUMS does not list every artefact"
 
 field() { dpkg-deb -f "$dist/$deb" "$1"; }
 [ "$(field Package)" = ortel-stereo-compressor ] || fail "Package: $(field Package)"
@@ -28,6 +33,7 @@ field() { dpkg-deb -f "$dist/$deb" "$1"; }
 [ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 field Depends | grep -q 'libc6 (>= ' || fail "Depends not computed from the binaries: $(field Depends)"
+[ "$(field Provides)" = lv2-plugin ] || fail "Provides: $(field Provides), not lv2-plugin"
 
 rm -rf "$work"
 mkdir -p "$work/deb" "$work/archive" "$work/zip"
@@ -56,6 +62,16 @@ for module in $modules; do
     fail "$module needs the system's C++ runtime"
   fi
 done
+# The LV2 DSP module loads in a host without a GUI stack: only the UI module draws.
+for module in "$top"/plugins/lv2/*/*.so $(find "$work/deb/usr/lib/lv2" -name '*.so'); do
+  case "$module" in *_ui.so) continue ;; esac
+  if readelf -d "$module" | grep -E 'NEEDED.*(libpng|libfreetype|libfontconfig|libX|libxcb)'; then
+    fail "the LV2 DSP module $module links GUI libraries"
+  fi
+done
+# The source package unpacks.
+dpkg-source -x "$dist/${source_package[2]}" "$work/source" >/dev/null || fail "the source package does not unpack"
+[ -x "$work/source/debian/rules" ] || fail "the unpacked source package has no debian/rules"
 # Stripped: no symbol table, no debug information.
 for binary in $modules "$top"/bin/* $(find "$work/deb" -type f \( -name '*.so' -o -name '*.clap' \)) "$work"/deb/usr/bin/*; do
   if readelf -S "$binary" | grep -Eq '\.symtab|\.debug_'; then fail "not stripped: $binary"; fi
@@ -64,12 +80,34 @@ done
 wtop=$work/zip/OrtelStereoCompressor-$version-win64
 for f in "OrtelStereoCompressor x64.vst3" OrtelStereoCompressor.clap README.txt \
   OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3 \
-  OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json; do
+  OrtelStereoCompressor.vst3/Contents/Resources/moduleinfo.json \
+  "VST3 Presets/Veltrane/OrtelStereoCompressor/Default.vstpreset"; do
   [ -f "$wtop/$f" ] || fail "the zip has no $f"
 done
+# The VST3 factory presets: the same files in the package and the archive.
+[ -f "$top/presets/vst3/Veltrane/OrtelStereoCompressor/Default.vstpreset" ] || fail "the archive has no VST3 presets"
+diff -r "$work/deb/usr/share/vst3/presets" "$top/presets/vst3" || fail "the package's and the archive's VST3 presets differ"
 cmp "$wtop/OrtelStereoCompressor x64.vst3" "$wtop/OrtelStereoCompressor.vst3/Contents/x86_64-win/OrtelStereoCompressor.vst3" ||
   fail "the zip's single-file module and the bundle's differ"
+# The licence notices of what the Windows modules carry inside, each with a line of its own
+# licence; the Debian package's copyright names the C++ runtime its modules carry.
+while read -r notice line; do
+  grep -qF "$line" "$wtop/licences/$notice" || fail "the zip's licences/$notice does not say \"$line\""
+done <<'NOTICES'
+libpng.txt PNG Reference Library License
+zlib.txt Jean-loup Gailly and Mark Adler
+mingw-w64.txt mingw-w64-libraries/winpthreads
+gcc-runtime.txt GCC RUNTIME LIBRARY EXCEPTION
+NOTICES
+for line in 'libstdc++' 'GCC Runtime Library Exception'; do
+  grep -qF "$line" "$work/deb/usr/share/doc/ortel-stereo-compressor/copyright" ||
+    fail "the package's copyright does not name the C++ runtime its modules carry: no \"$line\""
+done
 
 # No path of the machine that built them in any file.
-if grep -rlaF "$source_dir" "$work" "$dist/$setup"; then fail "build paths in the files above"; fi
+# (The release's own sources may be a copy: test.sh releases one.)
+release_dir=$(cd "$dist/.." && pwd)
+for path in "$source_dir" "$release_dir"; do
+  if grep -rlaF "$path" "$work" "$dist/$setup"; then fail "build paths in the files above"; fi
+done
 echo "dist/ holds the release of $version"

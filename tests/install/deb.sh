@@ -29,6 +29,8 @@ expect_file /usr/lib/lv2/OrtelStereoCompressor.lv2/manifest.ttl
 clap_module=/usr/lib/clap/OrtelStereoCompressor.clap
 expect_file $clap_module
 expect_file /usr/share/doc/$pkg/copyright
+presets=/usr/share/vst3/presets/Veltrane/OrtelStereoCompressor
+expect_file "$presets/Default.vstpreset"
 for tool in ortel-process make-test-signal; do
   expect_file /usr/bin/$tool
   expect_file /usr/share/man/man1/$tool.1.gz
@@ -51,7 +53,8 @@ clean_env /usr/bin/ortel-process --version | grep -q "$(dpkg-deb -f "$deb" Versi
   fail "ortel-process --version is not the package's version"
 
 # Third-party hosts on the installed VST3 bundle and CLAP module.
-ORTEL_TEST_INSTALLED_BUNDLE=/usr/lib/vst3/OrtelStereoCompressor.vst3 "$juce_host_test"
+ORTEL_TEST_INSTALLED_BUNDLE=/usr/lib/vst3/OrtelStereoCompressor.vst3 \
+  ORTEL_TEST_INSTALLED_VST3_PRESETS=$presets "$juce_host_test"
 clap_scan "$clap_scanner" $clap_module
 
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge "$pkg"

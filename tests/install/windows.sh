@@ -35,6 +35,10 @@ wineserver -w
 [ -f "$bundle/Contents/x86_64-win/OrtelStereoCompressor.vst3" ] || fail "no module in $bundle_dir"
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "no moduleinfo.json in $bundle_dir"
 [ -f "$clap" ] || fail "no $clap_file"
+presets=$drive/ProgramData/VST3\ Presets/Veltrane/OrtelStereoCompressor
+[ -f "$presets/Default.vstpreset" ] || fail "no factory presets in %PROGRAMDATA%\\VST3 Presets"
+# The class id as Windows hosts print it.
+grep -q F2AEE70D00DE4F4E566578616B6F6F32 "$presets/Default.vstpreset" || fail "Default.vstpreset names another class"
 [ -f "$vendor_dir/OrtelStereoCompressor/Uninstall.exe" ] || fail "no uninstaller"
 
 # The entry under the installed programs.

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Lv2Rig.h"
+#include "host/vst3/Vst3Strings.h"
 
 using lv2rig::Audio;
 using lv2rig::Settings;
@@ -179,6 +181,66 @@ TEST(Lv2Bundle, ParameterPortsFollowTheParameterTable) {
                                                  : "(custom)";
     EXPECT_EQ(UnitOf(port), expected);
   }
+}
+
+// The render format of a port's own unit; empty for a unit of the vocabulary or none.
+std::string RenderOf(const LilvPort* port) {
+  const lv2rig::World& w = lv2rig::SharedWorld();
+  LilvNodes* units = lilv_port_get_value(w.plugin, port, Node(std::string(kUnits) + "unit"));
+  std::string render;
+  if (units && lilv_nodes_size(units) == 1 && !lilv_node_is_uri(lilv_nodes_get_first(units))) {
+    LilvNode* r = lilv_world_get(w.world, lilv_nodes_get_first(units),
+                                 Node(std::string(kUnits) + "render"), nullptr);
+    if (r) render = lilv_node_as_string(r);
+    lilv_node_free(r);
+  }
+  lilv_nodes_free(units);
+  return render;
+}
+
+// A host shows a port of our own unit as its units:render says: the editor's text, or the port's
+// value itself, never another number (a ratio the editor truncates to 13 must not read 14, a
+// softness it shows as 0.0 not -0.0).
+TEST(Lv2Bundle, HostsRenderOwnUnitsAsTheEditorOrAsTheValue) {
+  rig::Instance vst3;  // the editor's texts, through the VST3 build
+  int ports = 0;
+  for (int i = 0; i < ParamCount; ++i) {
+    const std::string render = RenderOf(PortAt(lv2host::PortForParam(i)));
+    if (render.empty()) continue;
+    ++ports;
+    const ParameterDefinition& def = kParameterTable[i];
+    SCOPED_TRACE(def.name + std::string(" rendered with ") + render);
+    std::vector<float> values = {13.6f, 13.5f, 1.5f, 99.5f, -0.04f, -0.06f, -2.25f, 0.555f, 0.5f};
+    for (int n = static_cast<int>(def.minValue); n <= static_cast<int>(def.maxValue); ++n) {
+      float below = static_cast<float>(n), above = below;
+      for (int k = 0; k < 8; ++k) {
+        below = std::nextafter(below, -1e9f);
+        above = std::nextafter(above, 1e9f);
+        values.insert(values.end(), {below, above});
+      }
+      values.push_back(static_cast<float>(n));
+    }
+    for (float v : values) {
+      if (v < def.minValue || v > def.maxValue) continue;
+      char host[64];
+      std::snprintf(host, sizeof host, render.c_str(), static_cast<double>(v));
+      vst3::String128 s{};
+      const double n = vst3.controller().plainParamToNormalized(i, v);
+      ASSERT_EQ(vst3.controller().getParamStringByValue(i, n, s), vst3::kResultOk);
+      const std::string editor = vst3host::Utf16ToUtf8(s, 128);
+      if (editor == host) continue;
+      // Otherwise the value to the last digit shown, and a whole number only when it is one or
+      // the editor shows the same.
+      const double shown = std::strtod(host, nullptr);
+      const bool whole = std::string(host).find_first_of(".e") == std::string::npos;
+      EXPECT_LE(std::fabs(shown - v), 1e-6 * std::max(1.0, std::fabs(static_cast<double>(v))))
+          << std::setprecision(9) << v << ": the host shows " << host << ", the editor " << editor;
+      EXPECT_TRUE(!whole || shown == v || shown == std::strtod(editor.c_str(), nullptr))
+          << std::setprecision(9) << v << ": the host shows " << host << ", the editor " << editor;
+      EXPECT_FALSE(host[0] == '-' && shown == 0.0) << v << ": " << host;
+    }
+  }
+  EXPECT_EQ(ports, 5);  // the ratios, the softnesses and the dry/wet
 }
 
 TEST(Lv2Bundle, AudioBypassLatencyAndMeterPorts) {
@@ -370,6 +432,21 @@ TEST(Lv2Processing, ALongRunReportsTheDeepestReductionOfTheWholeRun) {
     }
     EXPECT_EQ(wholeOut.ch, piecesOut.ch);
   }
+}
+
+// A run of no frames measures no reduction: the meter ports say 0 dB, not the last run's figure,
+// and the next run measures afresh.
+TEST(Lv2Processing, ARunOfNoFramesReportsNoReduction) {
+  const Audio& signal = lv2rig::TestSignal();
+  lv2rig::Instance lv2;
+  lv2.Apply(Compressing(0));
+  Audio out(signal.frames());
+  lv2.Run(signal, out, 0, 4096);
+  for (int c = 0; c < 2; ++c) ASSERT_GT(lv2.Control(lv2host::kPortGainReduction[c]), 1.0f) << c;
+  lv2.Run(signal, out, 4096, 0);
+  for (int c = 0; c < 2; ++c) EXPECT_EQ(lv2.Control(lv2host::kPortGainReduction[c]), 0.0f) << c;
+  lv2.Run(signal, out, 4096, 512);
+  for (int c = 0; c < 2; ++c) EXPECT_GT(lv2.Control(lv2host::kPortGainReduction[c]), 1.0f) << c;
 }
 
 // A host someone else wrote: lilv's lv2apply on a file, with the values given by symbol.

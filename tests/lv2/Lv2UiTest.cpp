@@ -23,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,8 +38,11 @@ struct HostSide {
   std::vector<float> written = std::vector<float>(lv2host::kPortCount, NAN);
   int width = 0, height = 0;
 
+  std::function<void(const std::string&)> onCall;  // the host's answer, inside the call
+
   void Add(std::string e) {
-    if (events.empty() || events.back() != e) events.push_back(std::move(e));
+    if (events.empty() || events.back() != e) events.push_back(e);
+    if (onCall) onCall(e);
   }
   std::vector<std::string> Take() { return std::exchange(events, {}); }
 
@@ -117,6 +121,17 @@ protected:
       ASSERT_EQ(idle->idle(handle), 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+  }
+
+  // Idle calls until `done` holds or a generous deadline passes (false then); a UI cleaned up
+  // meanwhile gets no more of them.
+  bool IdleUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      if (handle) idle->idle(handle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
   }
 
   void PortEvent(uint32_t port, float value) {
@@ -204,6 +219,61 @@ TEST_F(Lv2UiInX11, EmbedsDrawsFollowsPortEventsAndWritesEditsWithTouch) {
                                       {ParamAttackCh1, Normalized(ParamAttackCh1, expected)}},
                                      1.0, 6.0)),
             0);
+}
+
+// The host cleans the UI up mid-drag, the button still down: the touch ends before cleanup
+// returns, and a UI made again takes the next drag as a touch of its own.
+TEST_F(Lv2UiInX11, CleanupMidDragEndsTheTouch) {
+  Instantiate();
+  ASSERT_TRUE(IdleUntil([&] { return DifferenceFrom(Offscreen()) == 0; }));
+  const std::string at = std::to_string(lv2host::PortForParam(ParamAttackCh1));
+  FakeAttackKnobDragUp(d);
+  ASSERT_TRUE(IdleUntil([&] { return side.events.size() >= 2; }));
+  descriptor->cleanup(handle);
+  handle = nullptr;
+  EXPECT_EQ(side.Take(), (std::vector<std::string>{"touch " + at + " on", "write " + at,
+                                                   "touch " + at + " off"}));
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+
+  Instantiate();
+  ASSERT_TRUE(IdleUntil([&] { return DifferenceFrom(Offscreen()) == 0; }));
+  FakeAttackKnobDrag(d);
+  ASSERT_TRUE(IdleUntil([&] { return side.events.size() >= 3; }));
+  EXPECT_EQ(side.Take(), (std::vector<std::string>{"touch " + at + " on", "write " + at,
+                                                   "touch " + at + " off"}));
+}
+
+// A host that cleans the UI up from inside the touch or the port write the editor's drag made:
+// the UI goes once the idle call has returned, the touch ends first, and nothing more reaches
+// the host.
+TEST_F(Lv2UiInX11, SurvivesACleanupInsideATouchOrAWrite) {
+  const std::string at = std::to_string(lv2host::PortForParam(ParamAttackCh1));
+  for (const std::string& during : {"touch " + at + " on", "write " + at}) {
+    SCOPED_TRACE(during);
+    Instantiate();
+    ASSERT_TRUE(IdleUntil([&] { return DifferenceFrom(Offscreen()) == 0; }));
+    side.onCall = [&](const std::string& call) {
+      if (call != during || !handle) return;
+      descriptor->cleanup(handle);
+      handle = nullptr;
+    };
+    FakeAttackKnobDragUp(d);
+    EXPECT_TRUE(IdleUntil([&] { return handle == nullptr; }));
+    side.onCall = nullptr;
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    const std::vector<std::string> events = side.Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "touch " + at + " on");
+    EXPECT_EQ(events.back(), "touch " + at + " off");
+    XSync(d, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(d, host, &root, &parent, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(count, 0u);
+  }
 }
 
 // The UI reads a switch port as the plug-in does: on for any value above 0.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "tests/CountingAllocator.h"
 
@@ -49,15 +49,10 @@ struct Host {
   long Process(int frames, const std::vector<ParamChange>& changes = {}) {
     HostBlock block;
     block.numSamples = frames;
-    block.doublePrecision = bits == 64;
-    block.numInputs = block.numOutputs = 2;
-    if (bits == 64) {
-      block.in64 = in64p;
-      block.out64 = out64p;
-    } else {
-      block.in32 = in32p;
-      block.out32 = out32p;
-    }
+    if (bits == 64)
+      block.SetBuses(in64p, 2, out64p, 2);
+    else
+      block.SetBuses(in32p, 2, out32p, 2);
     block.changes = changes.data();
     block.numChanges = static_cast<int32_t>(changes.size());
     gAllocations.store(0);
@@ -89,7 +84,7 @@ protected:
     host.bits = c.bits;
     host.plug.Initialize();
     host.Size(c.frames);
-    ASSERT_TRUE(host.plug.SetupProcessing(c.bits, c.rate, c.maxBlock, 0));
+    ASSERT_TRUE(host.plug.SetupProcessing(c.bits, c.rate, c.maxBlock));
   }
   Host host;
 };
@@ -107,11 +102,11 @@ TEST_P(NoAllocation, FirstBlockAfterSetUpAndEveryLaterOne) {
   EXPECT_EQ(host.Process(n), 0) << "first block";
   EXPECT_EQ(host.Process(n), 0) << "second block";
   // A set-up at the same rate with a larger maximum keeps the histories but grows the buffers.
-  ASSERT_TRUE(host.plug.SetupProcessing(GetParam().bits, GetParam().rate, 4 * n, 0));
+  ASSERT_TRUE(host.plug.SetupProcessing(GetParam().bits, GetParam().rate, 4 * n));
   host.Size(4 * n);
   EXPECT_EQ(host.Process(4 * n), 0) << "after a larger maximum";
   // And a set-up at another rate starts over.
-  ASSERT_TRUE(host.plug.SetupProcessing(GetParam().bits, 2 * GetParam().rate, n, 0));
+  ASSERT_TRUE(host.plug.SetupProcessing(GetParam().bits, 2 * GetParam().rate, n));
   host.Size(n);
   EXPECT_EQ(host.Process(n), 0) << "after a new rate";
 }
@@ -121,9 +116,9 @@ TEST_P(NoAllocation, BlocksCarryingEveryKindOfChange) {
   EXPECT_EQ(host.Process(n, EveryParameter(0.8)), 0) << "every parameter";
   EXPECT_EQ(host.Process(n, EveryParameter(0.1)), 0) << "every parameter back";
   EXPECT_EQ(host.Process(n, {{ParamRatioCh1, 0.7}, {ParamSoftnessCh2, 0.3}}), 0) << "curves";
-  EXPECT_EQ(host.Process(n, {{kPresetParamId, 0.0}}), 0) << "preset";
-  EXPECT_EQ(host.Process(n, {{kBypassParamId, 1.0}}), 0) << "bypass on";
-  EXPECT_EQ(host.Process(n, {{kBypassParamId, 0.0}}), 0) << "bypass off";
+  EXPECT_EQ(host.Process(n, {{IPlugAdapterCore::kPresetId, 0.0}}), 0) << "preset";
+  EXPECT_EQ(host.Process(n, {{IPlugAdapterCore::kBypassId, 1.0}}), 0) << "bypass on";
+  EXPECT_EQ(host.Process(n, {{IPlugAdapterCore::kBypassId, 0.0}}), 0) << "bypass off";
   for (uint32_t id : {ParamMiddleSide, ParamLinkChannels, ParamEnableCh1, ParamEnableCh2})
     EXPECT_EQ(host.Process(n, {{id, 1.0}}), 0) << "switch " << id;
 }

@@ -38,7 +38,7 @@ TEST_F(Compressor, TimesBecomeFactorsWithAttackOnTheReleaseSide) {
   SetParam(plug, ParamAttackCh2, 1.0);
   EXPECT_EQ(plug.gain_smoother_ch2.get_release_factor(), 0.9775794252591526);
 
-  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 512, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 512));
   const double releaseBefore = plug.gain_smoother_ch1.get_release_factor();
   SetParam(plug, ParamReleaseCh1, 10.0);
   EXPECT_EQ(plug.gain_smoother_ch1.get_attack_factor(), 0.9979188352992993);
@@ -195,7 +195,7 @@ TEST_F(Compressor, ResetAtTheSameRateTouchesNothing) {
   // A stored but undelivered attack would show if the reset recomputed the factors.
   plug.GetParam(ParamAttackCh1)->Set(80.0);
   const double release = plug.gain_smoother_ch1.get_release_factor();
-  ASSERT_TRUE(plug.SetupProcessing(32, 44100.0, 512, 0));
+  ASSERT_TRUE(plug.SetupProcessing(32, 44100.0, 512));
   plug.OnReset();
   EXPECT_EQ(plug.gain_smoother_ch1.get_release_factor(), release);
   plug.GetParam(ParamAttackCh1)->Set(10.0);
@@ -206,12 +206,12 @@ TEST_F(Compressor, ResetAtTheSameRateTouchesNothing) {
 TEST_F(Compressor, FractionalRateRunsTheGraphAtItsWholePartAndTheFactorsAtTheRate) {
   SetParam(plug, ParamThresholdCh1, -25.0);
   // From 44100 Hz the whole part does not change, so nothing is recomputed at all.
-  ASSERT_TRUE(plug.SetupProcessing(64, 44100.7, 512, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 44100.7, 512));
   EXPECT_EQ(plug.power_ch1.get_memory_factor(), 0.9775794252591526);
 
-  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 512, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 512));
   RunBlock(plug, signal, 0, 777);  // history that the next reset has to clear
-  ASSERT_TRUE(plug.SetupProcessing(64, 44100.7, 512, 0));
+  ASSERT_TRUE(plug.SetupProcessing(64, 44100.7, 512));
   EXPECT_EQ(plug.pipeline.get_input_sampling_rate(), 44100);
   EXPECT_EQ(plug.power_ch1.get_output_sampling_rate(), 44100);
   EXPECT_EQ(plug.power_ch1.get_memory_factor(), std::exp(-1.0 / (0.001 * 44100.7)));
@@ -231,7 +231,7 @@ TEST_F(Compressor, FractionalRateRunsTheGraphAtItsWholePartAndTheFactorsAtTheRat
 
 TEST_F(Compressor, ANewRateRestartsEveryHistory) {
   RunBlock(plug, signal, 0, 3000);
-  ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 512, 0));
+  ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 512));
   EXPECT_EQ(plug.power_ch1.get_memory_factor(), 0.9793821813312401);
   ReferenceCompressor model(48000.0);
   const StereoOut expected = RunModel(model, signal, 3000, 1500);

@@ -15,7 +15,7 @@ namespace {
 TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
   OrtelStereoCompressor plug;
   ASSERT_TRUE(plug.Initialize());
-  ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 256, 0));
+  ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 256));
 
   std::vector<std::vector<uint8_t>> states;
   for (int s = 0; s < 4; ++s) {
@@ -60,7 +60,7 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
       }
       const ParamChange changes[] = {{ParamThresholdCh2, (b % 10) / 10.0},
                                      {ParamLinkChannels, (b % 3) / 2.0},
-                                     {kBypassParamId, b % 17 == 0 ? 1.0 : 0.0}};
+                                     {IPlugAdapterCore::kBypassId, b % 17 == 0 ? 1.0 : 0.0}};
       HostBlock block;
       block.numSamples = b % 5 == 0 ? 500 : 256 - b % 7;  // sometimes longer than the set-up
       block.numInputs = 2;
@@ -88,7 +88,7 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
       plug.SetParameterFromGUI(ParamMiddleSide, (k % 2) * 1.0);
       plug.SetNormalized(ParamAttackCh1, (k % 4) / 4.0);
       if (k % 5 == 0) plug.RestorePreset(0);
-      if (k % 10 == 0 && !plug.SetupProcessing(32, k % 20 == 0 ? 44100.0 : 48000.0, 256, 0))
+      if (k % 10 == 0 && !plug.SetupProcessing(32, k % 20 == 0 ? 44100.0 : 48000.0, 256))
         ++failures;
     }
     --running;
@@ -102,7 +102,7 @@ TEST(Concurrency, ProcessingWhileStatesAndParametersChange) {
         sum += plug.GetNormalized(id);
         plug.NormalizedToText(id, 0.5, text);
       }
-      sum += plug.GetNormalized(kBypassParamId);
+      sum += plug.GetNormalized(IPlugAdapterCore::kBypassId);
     }
     EXPECT_TRUE(std::isfinite(sum));
   });

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 
+#include "host/vst3/IPlugVST3.h"
 #include "tests/framework/MemoryStreams.h"
 #include "tests/plugin/PluginHarness.h"
 
@@ -56,10 +57,11 @@ class ExportedParameters : public ::testing::TestWithParam<ExportedRow> {};
 
 TEST_P(ExportedParameters, RowMatches) {
   OrtelStereoCompressor plug;
-  ASSERT_TRUE(plug.Initialize());
-  ASSERT_EQ(plug.ExportedParameterCount(), 19);
+  IPlugVST3 vst3(plug);
+  ASSERT_TRUE(vst3.Initialize());
+  ASSERT_EQ(vst3.ExportedParameterCount(), 19);
   const ExportedRow& row = GetParam();
-  const ExportedParameter* e = plug.ExportedParameterAt(row.position);
+  const ExportedParameter* e = vst3.ExportedParameterAt(row.position);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->id, row.id);
   EXPECT_EQ(e->title, row.title);
@@ -69,7 +71,7 @@ TEST_P(ExportedParameters, RowMatches) {
   EXPECT_EQ(e->flags, row.flags);
   EXPECT_EQ(e->unitId, 0);
   EXPECT_EQ(e->precision, row.precision);
-  EXPECT_EQ(plug.GetNormalized(row.id), row.defaultNormalized);
+  EXPECT_EQ(vst3.GetNormalized(row.id), row.defaultNormalized);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nineteen, ExportedParameters, ::testing::ValuesIn(kExportedRows));
@@ -102,7 +104,7 @@ class HostState : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(plug.Initialize());
-    ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 512, 0));
+    ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 512));
   }
   std::vector<double> Values() const {
     std::vector<double> v;
@@ -167,16 +169,19 @@ TEST_F(HostState, AnyNonZeroBypassIntegerRestoresBypassed) {
   EXPECT_FALSE(plug.IsBypassed());
 }
 
-TEST_F(HostState, NaNInAStateKeepsTheCurrentValue) {
+TEST_F(HostState, NaNOrInfinityInAStateRefusesItWhole) {
   SetParam(plug, ParamRatioCh1, 12.0);
-  std::vector<double> values = kDefaults;
-  values[ParamRatioCh1] = kNaN;
-  values[ParamDryWet] = -std::numeric_limits<double>::infinity();
-  MemorySource source(StateBytes(values, 0));
-  ASSERT_TRUE(plug.LoadState(source));
-  EXPECT_EQ(plug.GetParamValue(ParamRatioCh1), 12.0);
-  EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 12.0);
-  EXPECT_EQ(plug.GetParamValue(ParamDryWet), 0.0);
+  SetParam(plug, ParamThresholdCh1, -20.0);
+  const std::vector<double> before = Values();
+  for (const double bad : {kNaN, -std::numeric_limits<double>::infinity()}) {
+    std::vector<double> values = kDefaults;
+    values[ParamDryWet] = bad;
+    MemorySource source(StateBytes(values, 1));
+    EXPECT_FALSE(plug.LoadState(source)) << bad;
+    EXPECT_EQ(Values(), before) << bad;
+    EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 12.0) << bad;
+    EXPECT_FALSE(plug.IsBypassed()) << bad;
+  }
 
   // The same from the host's automation: the output stays a number.
   ParamChange changes[] = {{ParamThresholdCh1, kNaN}, {ParamDryWet, kNaN}};
@@ -184,8 +189,7 @@ TEST_F(HostState, NaNInAStateKeepsTheCurrentValue) {
   flush.changes = changes;
   flush.numChanges = 2;
   ASSERT_TRUE(plug.ProcessHostBlock(flush));
-  EXPECT_EQ(plug.GetParamValue(ParamThresholdCh1), 0.0);
-  EXPECT_EQ(plug.GetParamValue(ParamDryWet), 0.0);
+  EXPECT_EQ(Values(), before);
 }
 
 class HostBlocks : public HostState {
@@ -218,12 +222,12 @@ protected:
 TEST_F(HostBlocks, BypassAtHalfStillProcessesAndJustAboveCopiesExactly) {
   SetParam(plug, ParamThresholdCh1, -30.0);
   SetParam(plug, ParamThresholdCh2, -30.0);
-  const ParamChange half{kBypassParamId, 0.5};
+  const ParamChange half{IPlugAdapterCore::kBypassId, 0.5};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024, &half, 1)));
   EXPECT_FALSE(plug.IsBypassed());
   EXPECT_NE(outL, inL);
 
-  const ParamChange above{kBypassParamId, 0.51};
+  const ParamChange above{IPlugAdapterCore::kBypassId, 0.51};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024, &above, 1)));
   EXPECT_TRUE(plug.IsBypassed());
   EXPECT_EQ(outL, inL);
@@ -236,7 +240,7 @@ TEST_F(HostBlocks, BypassedBlocksMeasureNoReduction) {
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024)));
   EXPECT_GT(plug.GetGainReductionDb(0), 1.0);
   EXPECT_GT(plug.GetGainReductionDb(1), 1.0);
-  const ParamChange on{kBypassParamId, 1.0};
+  const ParamChange on{IPlugAdapterCore::kBypassId, 1.0};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(1024, &on, 1)));
   EXPECT_EQ(plug.GetGainReductionDb(0), 0.0);
   EXPECT_EQ(plug.GetGainReductionDb(1), 0.0);
@@ -245,13 +249,13 @@ TEST_F(HostBlocks, BypassedBlocksMeasureNoReduction) {
 TEST_F(HostBlocks, BypassLeavesTheGraphWhereItWas) {
   InspectableCompressor twin;
   twin.Initialize();
-  twin.SetupProcessing(32, 48000.0, 512, 0);
+  twin.SetupProcessing(32, 48000.0, 512);
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(700)));
   const std::vector<float> first = outL;
   ASSERT_TRUE(twin.ProcessHostBlock(Block32(700)));
   EXPECT_EQ(outL, first);
 
-  const ParamChange on{kBypassParamId, 1.0}, off{kBypassParamId, 0.0};
+  const ParamChange on{IPlugAdapterCore::kBypassId, 1.0}, off{IPlugAdapterCore::kBypassId, 0.0};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(700, &on, 1)));
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(700, &off, 1)));
   const std::vector<float> resumed = outL;
@@ -262,7 +266,7 @@ TEST_F(HostBlocks, BypassLeavesTheGraphWhereItWas) {
 TEST_F(HostBlocks, PresetChangeResetsEveryParameter) {
   for (int i = 0; i < ParamCount; ++i)
     ASSERT_TRUE(plug.SetNormalized(static_cast<uint32_t>(i), 0.37));
-  const ParamChange preset{kPresetParamId, 0.3};
+  const ParamChange preset{IPlugAdapterCore::kPresetId, 0.3};
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(0, &preset, 1)));
   EXPECT_EQ(Values(), kDefaults);
   EXPECT_EQ(plug.gain_computer_ch1.get_ratio(), 2.0);
@@ -282,7 +286,7 @@ TEST_F(HostBlocks, AutomationIsDeliveredBeforeTheBlock) {
 TEST_F(HostBlocks, ThirtyTwoAndSixtyFourBitDifferOnlyByTheConversion) {
   InspectableCompressor twin;
   twin.Initialize();
-  twin.SetupProcessing(64, 48000.0, 512, 0);
+  twin.SetupProcessing(64, 48000.0, 512);
   for (IPlugBase* p : {static_cast<IPlugBase*>(&plug), static_cast<IPlugBase*>(&twin)}) {
     SetParam(*p, ParamThresholdCh1, -24.0);
     SetParam(*p, ParamMiddleSide, 1.0);
@@ -311,8 +315,8 @@ TEST_F(HostBlocks, ThirtyTwoAndSixtyFourBitDifferOnlyByTheConversion) {
 TEST_F(HostBlocks, BlocksLongerThanTheSetUpMatchOneLongRun) {
   InspectableCompressor twin;
   twin.Initialize();
-  twin.SetupProcessing(32, 48000.0, 4096, 0);
-  ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 100, 0));
+  twin.SetupProcessing(32, 48000.0, 4096);
+  ASSERT_TRUE(plug.SetupProcessing(32, 48000.0, 100));
   ASSERT_TRUE(plug.ProcessHostBlock(Block32(4096)));
   const std::vector<float> pieces = outL;
   ASSERT_TRUE(twin.ProcessHostBlock(Block32(4096)));

@@ -4,11 +4,12 @@ set(dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(plugin_tests
   ${dir}/BehaviourTest.cpp
   ${dir}/GainReductionTest.cpp
+  ${dir}/FactoryPresetsTest.cpp
   ${dir}/GraphDotTest.cpp
   ${dir}/HostViewTest.cpp
   ${dir}/ParameterTableTest.cpp
   ${dir}/RoutingTest.cpp)
-target_link_libraries(plugin_tests PRIVATE ortel_plugin GTest::gtest_main)
+target_link_libraries(plugin_tests PRIVATE ortel_plugin ortel_vst3_parameters GTest::gtest_main)
 # g++ 12 warns inside libstdc++'s std::regex at -O2 with the sanitizers (a known false
 # positive of -Wmaybe-uninitialized on std::function's members).
 set_source_files_properties(${dir}/GraphDotTest.cpp PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)

@@ -2,12 +2,17 @@
 // exit code 0 and write nothing else, an unknown option or a missing operand is a usage error
 // with exit code 2, and "--" ends the options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -88,6 +93,24 @@ TEST_F(ToolConventions, HelpAndVersionAnswerOnStdoutAndWriteNothing) {
   }
 }
 
+// An answer that never reached standard output is no success.
+TEST_F(ToolConventions, AFailedWriteToStandardOutputFailsTheRun) {
+  // A private copy of /dev/full; making it needs root, as the build machines run the tools.
+  if (mknod((dir / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  for (const auto& t : kTools)
+    for (const char* args : {"--help >full", "--version >full"}) {
+      const Result r = Run(t.tool, args);
+      EXPECT_EQ(r.code, 1) << t.name << " " << args;
+      EXPECT_EQ(r.err, std::string(t.name) + ": write error: No space left on device\n")
+          << t.name << " " << args;
+    }
+  // What make-test-signal says of the file it wrote.
+  const Result r = Run(MAKE_TEST_SIGNAL, "out.wav >full");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "make-test-signal: write error: No space left on device\n");
+}
+
 TEST_F(ToolConventions, UsageErrorsExitWithTwoAndWriteNothing) {
   for (const auto& t : kTools) {
     const struct {
@@ -135,8 +158,42 @@ TEST_F(ToolConventions, RenderEditorReadsOnlyWholeStates) {
     EXPECT_NE(r.err.find("; a saved state has 140"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.png")) << size;
   }
+  // A state of the right size, but with a value that is not a number.
+  std::string nan(140, '\0');
+  const double value = std::nan("");
+  std::memcpy(&nan[8 * 7], &value, sizeof value);
+  std::ofstream(dir / "s.state", std::ios::binary) << nan;
+  Result r = Run(RENDER_EDITOR, "--state s.state out.png");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("s.state: slot 7 (Ratio ch1) holds NaN"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+
   std::ofstream(dir / "s.state", std::ios::binary) << std::string(140, '\0');
-  const Result r = Run(RENDER_EDITOR, "--state s.state out.png");
+  r = Run(RENDER_EDITOR, "--state s.state out.png");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "out.png"));
+}
+
+// A preset is the same values wherever it is applied: the editor shows as ortel-process sets.
+TEST_F(ToolConventions, RenderEditorShowsAPresetAsOrtelProcessSetsIt) {
+  ASSERT_EQ(Run(MAKE_TEST_SIGNAL, "in.wav").code, 0);
+  Result r = Run(ORTEL_PROCESS, "-q --preset 'peak catcher' in.wav out.wav --state-out p.state");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(Run(RENDER_EDITOR, "--state p.state state.png").code, 0);
+  ASSERT_EQ(Run(RENDER_EDITOR, "--preset 'Peak catcher' preset.png").code, 0);
+  ASSERT_EQ(Run(RENDER_EDITOR, "plain.png").code, 0);
+  const auto bytes = [this](const char* name) {
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes("preset.png"), bytes("state.png"));
+  EXPECT_NE(bytes("preset.png"), bytes("plain.png"));
+
+  r = Run(RENDER_EDITOR, "--preset Loud out.png");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(
+      r.err.rfind("ortel-render-editor: unknown preset \"Loud\"; the presets are \"Default\", ", 0),
+      0u)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 // The host's own top-level window, with a client area of the given size, for the tests that
 // embed the editor as a Windows host does. It is made on a desktop of the test's own: Wine makes
 // its desktop window on this process's X server (the one xvfb-run started), whatever display the
@@ -22,4 +24,13 @@ inline HWND OpenHostWindow(const wchar_t* desktopName, int width, int height) {
                               GetModuleHandleW(nullptr), nullptr);
   if (host) SetForegroundWindow(host);
   return host;
+}
+
+// Whether the editor's child window has the size it should, as the host's layout sees it.
+inline ::testing::AssertionResult HasClientSize(HWND window, int width, int height) {
+  RECT client{};
+  if (!GetClientRect(window, &client)) return ::testing::AssertionFailure() << "no window";
+  if (client.right == width && client.bottom == height) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "client area " << client.right << " x " << client.bottom
+                                       << ", wanted " << width << " x " << height;
 }

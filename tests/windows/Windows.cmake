@@ -100,3 +100,7 @@ function(ortel_version_resource_test name module format)
 endfunction()
 ortel_version_resource_test(Windows.ModuleVersionResource ${ORTEL_MODULE_FILE} VST3)
 ortel_version_resource_test(Windows.ClapModuleVersionResource ${ORTEL_CLAP_MODULE} CLAP)
+
+# A host that keeps a module loaded while the install tests (tests/install) run the installer.
+add_executable(ortel-hold-module ${CMAKE_CURRENT_LIST_DIR}/hold_module.cpp)
+target_link_libraries(ortel-hold-module PRIVATE shell32)

@@ -17,6 +17,7 @@
 #include "plugin/OrtelStereoCompressor.h"
 #include "tests/editor/CountedEditor.h"
 #include "tests/editor/OffscreenEditor.h"
+#include "tests/host/EditRecorder.h"
 #include "tests/host/Vst3Rig.h"
 #include "tests/windows/HostWindow.h"
 
@@ -71,39 +72,7 @@ int CountDifferent(const Canvas& a, const Canvas& b) {
   return n;
 }
 
-// What the host sees of edits made in the editor.
-class Handler final : public vst3client::HostObject<vst3::IComponentHandler> {
-public:
-  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) noexcept override {
-    return QueryOwn(iid, obj);
-  }
-  vst3::tresult beginEdit(vst3::ParamID id) noexcept override {
-    return Add("begin " + std::to_string(id));
-  }
-  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue) noexcept override {
-    return Add("perform " + std::to_string(id));
-  }
-  vst3::tresult endEdit(vst3::ParamID id) noexcept override {
-    return Add("end " + std::to_string(id));
-  }
-  vst3::tresult restartComponent(vst3::int32) noexcept override { return vst3::kResultOk; }
-
-  // The edits as gestures: "begin i", "perform i" once for any number, "end i".
-  std::vector<std::string> Gestures() {
-    std::vector<std::string> out;
-    for (const std::string& e : mEvents)
-      if (out.empty() || e != out.back()) out.push_back(e);
-    mEvents.clear();
-    return out;
-  }
-
-private:
-  vst3::tresult Add(std::string e) {
-    mEvents.push_back(std::move(e));
-    return vst3::kResultOk;
-  }
-  std::vector<std::string> mEvents;
-};
+using Handler = EditRecorder;
 
 // The host's own top-level window with a client area the editor's size.
 class EditorInWin32 : public ::testing::Test {
@@ -162,10 +131,7 @@ TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
   ASSERT_EQ(view->attached(host, "HWND"), vst3::kResultOk);
   editor = GetWindow(host, GW_CHILD);
   ASSERT_NE(editor, nullptr);
-  RECT client{};
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, kWidth);
-  EXPECT_EQ(client.bottom, kHeight);
+  EXPECT_TRUE(HasClientSize(editor, kWidth, kHeight));
   Pump(300);
 
   // The bitmaps, the value texts and all: the window shows the offscreen render exactly.
@@ -224,12 +190,9 @@ TEST_F(EditorInWin32, DrawsTheOffscreenPicturesAndTurnsInputIntoHostEdits) {
             vst3::kResultOk);
   auto* scale = static_cast<vst3::IPlugViewContentScaleSupport*>(scaling);
   EXPECT_EQ(scale->setContentScaleFactor(2.0f), vst3::kResultTrue);
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, 2 * kWidth);
-  EXPECT_EQ(client.bottom, 2 * kHeight);
+  EXPECT_TRUE(HasClientSize(editor, 2 * kWidth, 2 * kHeight));
   EXPECT_EQ(scale->setContentScaleFactor(1.0f), vst3::kResultTrue);
-  GetClientRect(editor, &client);
-  EXPECT_EQ(client.right, kWidth);
+  EXPECT_TRUE(HasClientSize(editor, kWidth, kHeight));
   scale->release();
 
   EXPECT_EQ(view->removed(), vst3::kResultOk);
@@ -278,4 +241,31 @@ TEST_F(EditorInWin32, ADragIsShownAtOnceAndDrawnOncePerBatchOfMessages) {
   editor = nullptr;
 }
 
+// The surface's pixels exist while a window shows them; a window opened after they were
+// released shows the whole editor.
+TEST_F(EditorInWin32, TheSurfaceHasPixelsOnlyWhileAWindowIsOpen) {
+  CountedEditor e;
+  Win32EditorWindow first(*e.g);
+  Win32EditorWindow second(*e.g);
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_FALSE(first.Open(nullptr));
+  EXPECT_FALSE(e.g->HasView());
+
+  ASSERT_TRUE(first.Open(host));
+  EXPECT_TRUE(e.g->HasView());
+  ASSERT_TRUE(second.Open(host));
+  first.Close();
+  EXPECT_TRUE(e.g->HasView());
+  second.Close();
+  EXPECT_FALSE(e.g->HasView());
+  EXPECT_TRUE(e.g->GetCanvas().Pixels().empty());
+
+  ASSERT_TRUE(first.Open(host));
+  editor = static_cast<HWND>(first.NativeWindow());
+  Pump(200);
+  EXPECT_EQ(CountDifferent(Screenshot(editor), Offscreen()), 0);
+  first.Close();
+  EXPECT_FALSE(e.g->HasView());
+  editor = nullptr;
+}
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/common/CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -69,6 +70,17 @@ int ReportUsageError(const Tool& tool, const std::string& message) {
 int ReportFailure(const Tool& tool, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", tool.name, message.c_str());
   return 1;
+}
+
+int FlushStandardOutput(const Tool& tool, int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return code;
+  // An earlier failed write leaves only the flag, not its reason.
+  std::fprintf(stderr, "%s: write error%s%s\n", tool.name, error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return code == 0 ? 1 : code;
 }
 
 }  // namespace toolcli

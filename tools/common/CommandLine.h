@@ -50,21 +50,27 @@ struct Finished {
 };
 int ReportUsageError(const Tool& tool, const std::string& message);
 int ReportFailure(const Tool& tool, const std::string& message);
+// The exit code once standard output is flushed: a write that failed there (a full disk, a closed
+// pipe) turns a success into a failure with "name: write error" on stderr.
+int FlushStandardOutput(const Tool& tool, int code);
 
 // Runs body(args) with the shared exits: 0 after --help or --version, 2 after a UsageError
-// (thrown by Args or by body), 1 after any other exception, each with "name: message" on stderr.
+// (thrown by Args or by body), 1 after any other exception, each with "name: message" on stderr;
+// 1 also when what the tool printed did not reach standard output.
 template <class Body>
 int Run(const Tool& tool, int argc, char** argv, Body body) {
+  int code;
   try {
     Args args(tool, argc, argv);
-    return body(args);
+    code = body(args);
   } catch (const Finished& f) {
-    return f.code;
+    code = f.code;
   } catch (const UsageError& e) {
-    return ReportUsageError(tool, e.what());
+    code = ReportUsageError(tool, e.what());
   } catch (const std::exception& e) {
-    return ReportFailure(tool, e.what());
+    code = ReportFailure(tool, e.what());
   }
+  return FlushStandardOutput(tool, code);
 }
 
 }  // namespace toolcli

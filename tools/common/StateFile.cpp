@@ -1,6 +1,7 @@
 #include "tools/common/StateFile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,21 @@ void CheckStateSize(const std::string& path, const std::vector<uint8_t>& bytes, 
                                ? " holds more than " + std::to_string(limit) + " bytes"
                                : " holds " + std::to_string(bytes.size()) + " bytes";
   throw UsageError(path + held + "; a saved state has " + std::to_string(size));
+}
+
+void CheckStateValues(const std::string& path, const std::vector<uint8_t>& bytes,
+                      const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size() && (i + 1) * 8 <= bytes.size(); ++i) {
+    // Little-endian IEEE doubles, whatever this machine's order.
+    uint64_t bits = 0;
+    for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[i * 8 + static_cast<std::size_t>(b)];
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) continue;
+    const char* what = std::isnan(v) ? "NaN" : v > 0 ? "+infinity" : "-infinity";
+    throw UsageError(path + ": slot " + std::to_string(i) + " (" + names[i] + ") holds " + what +
+                     "; a saved state holds finite values only");
+  }
 }
 
 }  // namespace toolcli

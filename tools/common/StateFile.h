@@ -17,4 +17,9 @@ std::vector<uint8_t> ReadStateFile(const std::string& path, std::size_t limit);
 void CheckStateSize(const std::string& path, const std::vector<uint8_t>& bytes, std::size_t size,
                     std::size_t limit);
 
+// Refuses (throws UsageError) a state whose leading values, `names.size()` doubles in the
+// plug-in's order, include one that is NaN or infinite; the message names the first such slot.
+void CheckStateValues(const std::string& path, const std::vector<uint8_t>& bytes,
+                      const std::vector<std::string>& names);
+
 }  // namespace toolcli

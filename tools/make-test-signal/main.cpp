@@ -2,14 +2,13 @@
 // and falls, so that compression is audible and measurable.
 #include <sndfile.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "tools/common/CommandLine.h"
+#include "tools/make-test-signal/TestSignal.h"
 
 namespace {
 
@@ -23,18 +22,9 @@ const toolcli::Tool kTool = {
     "  --version              the version\n"};
 
 int Write(const char* path) {
-  constexpr int kRate = 48000;
-  constexpr int kFrames = 4 * kRate;
-  std::vector<float> frames(2 * static_cast<size_t>(kFrames));
-  for (int i = 0; i < kFrames; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    // Level swings between -26 dB and -1 dB full scale twice a second.
-    const double envelope = 0.05 + 0.84 * std::pow(std::sin(std::numbers::pi * 2.0 * t), 2);
-    frames[2 * static_cast<size_t>(i)] =
-        static_cast<float>(envelope * std::sin(2 * std::numbers::pi * 220.0 * t));
-    frames[2 * static_cast<size_t>(i) + 1] =
-        static_cast<float>(envelope * std::sin(2 * std::numbers::pi * 330.0 * t));
-  }
+  using testsignal::kFrames;
+  using testsignal::kRate;
+  const std::vector<float> frames = testsignal::Frames();
   SF_INFO info{};
   info.samplerate = kRate;
   info.channels = 2;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "tools/common/Presets.h"
+
 namespace {
 
 bool ParseInt(const char* text, int& value) {
@@ -30,6 +32,8 @@ const std::string kHelp =
     "Runs the OrtelStereoCompressor VST3 module on a stereo WAV, FLAC or AIFF file.\n"
     "\n"
     "  --list                 print the plug-in's parameters with ranges, units and defaults\n"
+    "  --list-presets         print the factory presets' names and what each is for\n"
+    "  --preset NAME          start from a factory preset (after --state-in, before --set)\n"
     "  --set NAME=VALUE       set a parameter by name or index, in its own unit (repeatable),\n"
     "                         e.g. --set \"Threshold ch1=-20\" --set 7=4; switches take on/off\n"
     "  --state-in FILE        start from a saved 140-byte state\n"
@@ -45,7 +49,13 @@ const std::string kHelp =
     ")\n"
     "  --bypass               bypass the plug-in (the output equals the input)\n"
     "  --module PATH          the .vst3 bundle to load (default: beside the tool, ~/.vst3,\n"
-    "                         /usr/local/lib/vst3, /usr/lib/vst3, then this build's own)\n"
+    "                         /usr/local/lib/vst3, /usr/lib/vst3" +
+    // A distribution build has no build tree to fall back on.
+    std::string(ORTEL_BUILD_BUNDLE[0] != '\0'
+                    ? ", then, for the tool in its\n"
+                      "                         build tree, that tree's bundle"
+                    : "") +
+    ")\n"
     "  --quiet, -q            no progress bar and no level report\n"
     "  --help, -h             this text\n"
     "  --version              the version\n"
@@ -57,7 +67,8 @@ const std::string kHelp =
 
 const toolcli::Tool kOrtelProcessTool = {"ortel-process",
                                          "usage: ortel-process [options] [--] INPUT OUTPUT\n"
-                                         "       ortel-process --list\n",
+                                         "       ortel-process --list\n"
+                                         "       ortel-process --list-presets\n",
                                          kHelp.c_str()};
 
 Options ParseOptions(toolcli::Args& args) {
@@ -67,6 +78,10 @@ Options ParseOptions(toolcli::Args& args) {
     const std::string a = args.Current();
     if (args.Is("--list")) {
       o.list = true;
+    } else if (args.Is("--list-presets")) {
+      o.listPresets = true;
+    } else if (args.Is("--preset")) {
+      o.preset = toolcli::PresetNamed(args.Value("a preset's name")).name;
     } else if (args.Is("--bypass")) {
       o.bypass = true;
     } else if (args.Is("--quiet") || args.Is("-q")) {
@@ -101,8 +116,10 @@ Options ParseOptions(toolcli::Args& args) {
       positional.push_back(a);
     }
   }
-  if (o.list) {
-    if (!positional.empty()) throw toolcli::UsageError("--list takes no files");
+  if (o.list || o.listPresets) {
+    if (!positional.empty())
+      throw toolcli::UsageError(std::string(o.list ? "--list" : "--list-presets") +
+                                " takes no files");
     return o;
   }
   if (positional.size() != 2)

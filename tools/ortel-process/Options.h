@@ -18,6 +18,7 @@ struct Options {
   std::string input;
   std::string output;
   std::string module;             // bundle or .so; empty: search the usual places
+  std::string preset;             // a factory preset's name, applied before the sets
   std::vector<std::string> sets;  // "Name=value" or "index=value", in order
   std::string stateIn;
   std::string stateOut;
@@ -26,6 +27,7 @@ struct Options {
   int precision = kDefaultPrecision;
   bool bypass = false;
   bool list = false;
+  bool listPresets = false;
   bool quiet = false;
 };
 

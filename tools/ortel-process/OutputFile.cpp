@@ -53,9 +53,11 @@ void InstallHandlerOnce() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is reported as any
-  // failed write, instead of the process dying with its temporary files in place.
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, and into a pipe whose reader
+  // has gone with EPIPE, and is reported as any failed write, instead of the process dying with
+  // its temporary files in place.
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   for (int s : kSignals) {
     struct sigaction old {};
     sigaction(s, nullptr, &old);
@@ -161,6 +163,10 @@ void OutputFile::Open() {
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail(EISDIR);
   if (throughProc || (exists && !S_ISREG(st.st_mode))) {
+    {
+      BlockSignals block;
+      InstallHandlerOnce();
+    }
     mInPlace = true;
     mFd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (mFd < 0) Fail(errno);

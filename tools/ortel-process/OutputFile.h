@@ -9,7 +9,7 @@
 // descriptor link in /proc) is written in place and never renamed over. A symbolic link is
 // followed: the link stays and its target is replaced. The temporary file is removed when the
 // object goes without Commit, and on SIGINT, SIGTERM, SIGHUP or SIGQUIT; past a file-size limit a
-// write fails with EFBIG.
+// write fails with EFBIG, and into a pipe nobody reads any more with EPIPE.
 class OutputFile {
 public:
   explicit OutputFile(const std::string& path);  // throws std::runtime_error naming the reason

@@ -16,22 +16,6 @@ namespace {
 // Short-term levels: 50 ms stretches, fine enough to show a compressor's attack and release.
 constexpr double kWindowSeconds = 0.05;
 
-class BytesSource : public ByteSource {
-public:
-  explicit BytesSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const size_t take = std::min(static_cast<size_t>(n > 0 ? n : 0), mBytes.size() - mPos);
-    if (take) std::memcpy(dst, mBytes.data() + mPos, take);
-    mPos += take;
-    if (bytesRead) *bytesRead = static_cast<int32_t>(take);
-    return true;
-  }
-
-private:
-  const std::vector<uint8_t>& mBytes;
-  size_t mPos = 0;
-};
-
 }  // namespace
 
 ReportRecorder::ReportRecorder(const std::vector<uint8_t>& state, int precision, double sampleRate,
@@ -40,8 +24,8 @@ ReportRecorder::ReportRecorder(const std::vector<uint8_t>& state, int precision,
       mRate(sampleRate),
       mWindowFrames(std::max<int64_t>(1, std::llround(sampleRate * kWindowSeconds))) {
   mTwin->Initialize();
-  mTwin->SetupProcessing(precision, sampleRate, maxBlock, 1);
-  BytesSource source(state);
+  mTwin->SetupProcessing(precision, sampleRate, maxBlock);
+  ByteVectorSource source(state);
   if (!mTwin->LoadState(source)) mMatches = false;
   mTwin->SetActive(true);
   for (int c = 0; c < 2; ++c) {
@@ -90,10 +74,18 @@ void ReportRecorder::Record(const T* const* in, const T* const* out, int n,
     for (int c = 0; c < 2; ++c) win.reductionDb[c] = std::max(win.reductionDb[c], reduction[c]);
     for (int c = 0; c < 2; ++c) {
       const double x = in[c][i], y = out[c][i];
-      win.inPeak = std::max(win.inPeak, std::fabs(x));
-      win.outPeak = std::max(win.outPeak, std::fabs(y));
-      win.inSquares += x * x;
-      win.outSquares += y * y;
+      if (std::isfinite(x)) {
+        win.inPeak = std::max(win.inPeak, std::fabs(x));
+        win.inSquares += x * x;
+      } else {
+        ++win.inNonFinite;
+      }
+      if (std::isfinite(y)) {
+        win.outPeak = std::max(win.outPeak, std::fabs(y));
+        win.outSquares += y * y;
+      } else {
+        ++win.outNonFinite;
+      }
     }
     ++win.frames;
   }

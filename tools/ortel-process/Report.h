@@ -32,10 +32,12 @@ public:
   // Draws the picture: the bytes of a PNG file. Throws std::runtime_error when cairo fails.
   std::vector<uint8_t> Picture(const std::string& title) const;
 
-  // Levels of one stretch of the file, both channels together (dB; -inf for silence).
+  // Levels of one stretch of the file, both channels together (dB; -inf for silence), of its
+  // finite samples; NaN and infinite ones are only counted.
   struct Window {
     double inPeak = 0, inSquares = 0, outPeak = 0, outSquares = 0;
     int64_t frames = 0;
+    int64_t inNonFinite = 0, outNonFinite = 0;
     double reductionDb[2] = {0, 0};  // deepest of the blocks that overlap the stretch
   };
   // The file in 50 ms stretches so far.

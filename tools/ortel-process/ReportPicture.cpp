@@ -90,17 +90,34 @@ std::string Format(double v) {
   return buf;
 }
 
+// The multiples of step from low to high; none for a range or step that is not finite, and no more
+// than a panel has room for.
+std::vector<double> Ticks(double low, double high, double step) {
+  constexpr int kMostTicks = 200;
+  std::vector<double> ticks;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(step) || step <= 0)
+    return ticks;
+  const double first = std::ceil(low / step);
+  for (int i = 0; i < kMostTicks; ++i) {
+    const double v = (first + i) * step;
+    if (v > high + 1e-9) break;
+    ticks.push_back(v);
+  }
+  return ticks;
+}
+
 // Frame, grid lines every step on both axes, tick figures and axis names.
 void Axes(cairo_t* cr, const Panel& p, double xStep, double yStep, const std::string& xName,
           const std::string& yName, bool xFigures = true) {
+  const std::vector<double> xs = Ticks(p.v0, p.v1, xStep);
+  const std::vector<double> ys = Ticks(std::min(p.u0, p.u1), std::max(p.u0, p.u1), yStep);
   cairo_set_line_width(cr, 1.0);
   SetColour(cr, kGrid);
-  for (double v = std::ceil(p.v0 / xStep) * xStep; v <= p.v1 + 1e-9; v += xStep) {
+  for (double v : xs) {
     cairo_move_to(cr, std::round(p.X(v)) + 0.5, p.y0);
     cairo_line_to(cr, std::round(p.X(v)) + 0.5, p.y1);
   }
-  const double uLow = std::min(p.u0, p.u1), uHigh = std::max(p.u0, p.u1);
-  for (double u = std::ceil(uLow / yStep) * yStep; u <= uHigh + 1e-9; u += yStep) {
+  for (double u : ys) {
     cairo_move_to(cr, p.x0, std::round(p.Y(u)) + 0.5);
     cairo_line_to(cr, p.x1, std::round(p.Y(u)) + 0.5);
   }
@@ -109,10 +126,8 @@ void Axes(cairo_t* cr, const Panel& p, double xStep, double yStep, const std::st
   cairo_rectangle(cr, p.x0 + 0.5, p.y0 + 0.5, p.x1 - p.x0 - 1, p.y1 - p.y0 - 1);
   cairo_stroke(cr);
   if (xFigures)
-    for (double v = std::ceil(p.v0 / xStep) * xStep; v <= p.v1 + 1e-9; v += xStep)
-      Text(cr, Format(v), p.X(v), p.y1 + 15, 11, 0.5);
-  for (double u = std::ceil(uLow / yStep) * yStep; u <= uHigh + 1e-9; u += yStep)
-    Text(cr, Format(u), p.x0 - 6, p.Y(u) + 4, 11, 1.0);
+    for (double v : xs) Text(cr, Format(v), p.X(v), p.y1 + 15, 11, 0.5);
+  for (double u : ys) Text(cr, Format(u), p.x0 - 6, p.Y(u) + 4, 11, 1.0);
   if (!xName.empty()) Text(cr, xName, (p.x0 + p.x1) / 2, p.y1 + 32, 12, 0.5);
   VerticalText(cr, yName, p.x0 - 48, (p.y0 + p.y1) / 2, 12);
 }
@@ -168,8 +183,11 @@ std::vector<uint8_t> DrawReport(const ReportData& data) {
 
   // Series, one point per 50 ms stretch at its middle.
   std::vector<double> t, inPeak, inRms, outPeak, outRms, gr[2];
+  int64_t inNonFinite = 0, outNonFinite = 0;
   for (size_t i = 0; i < windows.size(); ++i) {
     const auto& w = windows[i];
+    inNonFinite += w.inNonFinite;
+    outNonFinite += w.outNonFinite;
     if (w.frames == 0) continue;
     t.push_back((static_cast<double>(i) + 0.5 * w.frames / data.windowFrames) * data.windowFrames /
                 data.sampleRate);
@@ -187,10 +205,11 @@ std::vector<uint8_t> DrawReport(const ReportData& data) {
   const char* names[2][2] = {{"channel 1", "channel 2"}, {"middle", "side"}};
   const auto& ch = names[data.middleSide ? 1 : 0];
 
-  // Levels.
+  // Levels, scaled to the finite figures (a sum of squares may still overflow).
   double top = -60;
-  for (double v : inPeak) top = std::max(top, v);
-  for (double v : outPeak) top = std::max(top, v);
+  for (const auto* series : {&inPeak, &outPeak})
+    for (double v : *series)
+      if (std::isfinite(v)) top = std::max(top, v);
   top = std::max(0.0, std::ceil(top / 6.0) * 6.0);
   // Down to 6 dB under the quietest stretch, between 24 and 66 dB of range.
   double quietest = top;
@@ -214,7 +233,8 @@ std::vector<uint8_t> DrawReport(const ReportData& data) {
   // Gain reduction, 0 at the top.
   double deepest = 6.0;
   for (int c = 0; c < 2; ++c)
-    for (double v : gr[c]) deepest = std::max(deepest, -v);
+    for (double v : gr[c])
+      if (std::isfinite(v)) deepest = std::max(deepest, -v);
   deepest = std::ceil(deepest / 6.0) * 6.0;
   const Panel reduction{kLeft, 380, kRight, 560, 0, duration, -deepest, 0};
   Axes(cr, reduction, timeStep, deepest > 24 ? 12 : 6, "time (s)", "reduction (dB)");
@@ -274,6 +294,17 @@ std::vector<uint8_t> DrawReport(const ReportData& data) {
   y += 24;
   SetColour(cr, kInput);
   Text(cr, "dashed: output = input", kLeft + 300, y, 12, 0.0);
+  if (inNonFinite > 0 || outNonFinite > 0) {
+    y += 24;
+    cairo_set_source_rgb(cr, 0.75, 0.0, 0.0);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "not finite (NaN or infinite): %lld input and %lld output samples,",
+                  static_cast<long long>(inNonFinite), static_cast<long long>(outNonFinite));
+    Text(cr, line, kLeft + 300, y, 12, 0.0);
+    Text(cr, "left out of the levels", kLeft + 300, y + 16, 12, 0.0);
+    y += 16;
+  }
   if (!data.twinMatches) {
     y += 24;
     cairo_set_source_rgb(cr, 0.75, 0.0, 0.0);

@@ -1,15 +1,18 @@
 // ortel-process: runs the OrtelStereoCompressor module on an audio file. It
 // loads the module through its VST3 interfaces exactly as a host does.
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "OutputFile.h"
 #include "Report.h"
 #include "host/client/Vst3Client.h"
+#include "plugin/FactoryPresets.h"
 #include "tools/common/StateFile.h"
 
 namespace fs = std::filesystem;
@@ -64,15 +68,20 @@ bool RunsFromItsBuildTree(const fs::path& exe) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-// In the order the README gives: beside an installed tool (its prefix's lib/vst3), the user's
-// and the system's VST3 folders; the build tree's bundle only for a tool run from that tree.
+// In the order the README gives: beside an installed tool (its prefix's lib/vst3, or the release
+// archive's plugins/vst3 for the tool run where it was unpacked), the user's and the system's
+// VST3 folders; the build tree's bundle only for a tool run from that tree.
 std::string FindModule(const Options& o) {
   if (!o.module.empty()) return o.module;
   std::vector<fs::path> candidates;
   const char* name = "OrtelStereoCompressor.vst3";
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) candidates.push_back(exe.parent_path().parent_path() / "lib" / "vst3" / name);
+  if (!ec) {
+    const fs::path prefix = exe.parent_path().parent_path();
+    candidates.push_back(prefix / "lib" / "vst3" / name);
+    candidates.push_back(prefix / "plugins" / "vst3" / name);
+  }
   if (const char* home = std::getenv("HOME")) candidates.push_back(fs::path(home) / ".vst3" / name);
   candidates.push_back(fs::path("/usr/local/lib/vst3") / name);
   candidates.push_back(fs::path("/usr/lib/vst3") / name);
@@ -211,11 +220,13 @@ bool SamePath(const std::string& a, const std::string& b) {
   return WrittenPath(a) == WrittenPath(b);
 }
 
+// A WAV output is written as RF64, which libsndfile turns back into a plain WAV at the end when
+// it stays under 4 GiB (SFC_RF64_AUTO_DOWNGRADE): a WAV's 32-bit sizes would wrap past that.
 int OutputFormat(const std::string& path, int inputFormat) {
   const std::string ext = Lower(fs::path(path).extension().string());
   int major = 0;
   if (ext == ".wav")
-    major = SF_FORMAT_WAV;
+    major = SF_FORMAT_RF64;
   else if (ext == ".flac")
     major = SF_FORMAT_FLAC;
   else if (ext == ".aif" || ext == ".aiff" || ext == ".aifc")
@@ -228,7 +239,57 @@ int OutputFormat(const std::string& path, int inputFormat) {
   probe.samplerate = 48000;
   probe.format = major | (inputFormat & SF_FORMAT_SUBMASK);
   if (sf_format_check(&probe)) return probe.format;
+  // Encodings RF64 lacks (ADPCM and the like) stay in a plain WAV.
+  probe.format = SF_FORMAT_WAV | (inputFormat & SF_FORMAT_SUBMASK);
+  if (major == SF_FORMAT_RF64 && sf_format_check(&probe)) return probe.format;
   return major | SF_FORMAT_PCM_24;
+}
+
+// The bytes of one stereo frame in this format; 0 where the encoding packs samples otherwise.
+long long FrameBytes(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      return 2;
+    case SF_FORMAT_PCM_16:
+      return 4;
+    case SF_FORMAT_PCM_24:
+      return 6;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      return 8;
+    case SF_FORMAT_DOUBLE:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// The most frames an output can hold: an AIFF file's sizes are 32-bit, so its samples (and the
+// header's few hundred bytes, given room here) stay under 4 GiB. Other outputs have no limit.
+long long MaxOutputFrames(int format) {
+  constexpr long long kAiffSamplesBytes = 0xFFFFFFFFLL - 4096;
+  const long long frameBytes = FrameBytes(format);
+  if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_AIFF || frameBytes == 0) return LLONG_MAX;
+  return kAiffSamplesBytes / frameBytes;
+}
+
+std::string AiffTooSmall(const std::string& path, long long maxFrames) {
+  return "cannot write " + path + ": an AIFF file holds at most " + std::to_string(maxFrames) +
+         " frames in this sample format (4 GiB); write a .wav or .flac file instead";
+}
+
+// A pipe or socket can only be written from start to end: WAV and AIFF go back to the header to
+// write the sizes when the samples are done, FLAC does not need to.
+void CheckStreamable(const std::string& path, int format) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return;
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) return;
+  throw UsageError("the output " + Quoted(path) +
+                   " is a pipe; only FLAC can be streamed, a WAV or AIFF file needs a file it can "
+                   "go back in");
 }
 
 // Peak and RMS; a NaN sample leaves the peak to the others and makes the RMS NaN.
@@ -323,21 +384,14 @@ struct SndFile {
 
 template <class T>
 void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPath,
-                 long long totalFrames, int block, bool quiet, bool integerOutput, Measured& m,
-                 ReportRecorder* report) {
+                 long long totalFrames, long long maxFrames, int block, bool quiet,
+                 bool integerOutput, Measured& m, ReportRecorder* report) {
   std::vector<T> interleaved(static_cast<std::size_t>(block) * 2);
   std::vector<T> planarIn(static_cast<std::size_t>(block) * 2),
       planarOut(static_cast<std::size_t>(block) * 2);
   T* ip[2] = {planarIn.data(), planarIn.data() + block};
   T* op[2] = {planarOut.data(), planarOut.data() + block};
-  AudioBusBuffers inBus{2, 0, {nullptr}}, outBus{2, 0, {nullptr}};
-  if constexpr (sizeof(T) == 8) {
-    inBus.channelBuffers64 = ip;
-    outBus.channelBuffers64 = op;
-  } else {
-    inBus.channelBuffers32 = ip;
-    outBus.channelBuffers32 = op;
-  }
+  AudioBusBuffers inBus = vst3client::BusOf(ip, 2), outBus = vst3client::BusOf(op, 2);
   Progress progress(totalFrames, !quiet);
   long long done = 0;
   for (;;) {
@@ -347,6 +401,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
     else
       n = sf_readf_float(in, interleaved.data(), block);
     if (n <= 0) break;
+    // An input of unknown length may still outgrow the output.
+    if (n > maxFrames - done) throw Failure(AiffTooSmall(outPath, maxFrames));
     for (sf_count_t i = 0; i < n; ++i) {
       ip[0][i] = interleaved[static_cast<std::size_t>(2 * i)];
       ip[1][i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
@@ -400,6 +456,8 @@ void ProcessFile(Plugin& p, SNDFILE* in, SNDFILE* out, const std::string& outPat
 void CheckPaths(const Options& o) {
   std::error_code ec;
   if (!fs::exists(o.input, ec)) throw Failure("no such file: " + o.input);
+  if (fs::is_directory(o.input, ec))
+    throw Failure("cannot read " + o.input + ": " + std::strerror(EISDIR));
   struct Named {
     const char* what;
     const std::string& path;
@@ -428,6 +486,38 @@ struct Input {
   SF_INFO info{};
 };
 
+// The frames a WAV file's header claims (its data chunk's size over the frame size); nothing for
+// another kind of file, or a length left open (0 or all ones, as streaming writers leave it).
+std::optional<long long> WavClaimedFrames(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  const auto u32 = [](const unsigned char* b) {
+    return static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) |
+           (static_cast<uint32_t>(b[3]) << 24);
+  };
+  unsigned char riff[12];
+  if (!f.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
+    return std::nullopt;
+  uint32_t blockAlign = 0;
+  unsigned char chunk[8];
+  while (f.read(reinterpret_cast<char*>(chunk), 8)) {
+    const uint32_t size = u32(chunk + 4);
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      if (blockAlign == 0 || size == 0 || size == 0xFFFFFFFFu) return std::nullopt;
+      return size / blockAlign;
+    }
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char fmt[16];
+      if (!f.read(reinterpret_cast<char*>(fmt), 16)) return std::nullopt;
+      blockAlign = static_cast<uint32_t>(fmt[12] | (fmt[13] << 8));
+      f.seekg(size - 16 + (size & 1), std::ios::cur);
+    } else {
+      f.seekg(size + (size & 1), std::ios::cur);
+    }
+  }
+  return std::nullopt;
+}
+
 void OpenInput(const Options& o, Input& in) {
   in.sound.f = sf_open(o.input.c_str(), SFM_READ, &in.info);
   if (!in.sound.f) throw Failure("cannot read " + o.input + ": " + sf_strerror(nullptr));
@@ -435,6 +525,15 @@ void OpenInput(const Options& o, Input& in) {
     throw UsageError(o.input + " has " + std::to_string(in.info.channels) +
                      (in.info.channels == 1 ? " channel" : " channels") +
                      "; ortel-process supports stereo (2-channel) files only");
+  // libsndfile reads what a cut-off file holds without a word; the user should hear of the rest.
+  std::error_code ec;
+  if ((in.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && fs::is_regular_file(o.input, ec))
+    if (const auto claimed = WavClaimedFrames(o.input); claimed && *claimed > in.info.frames)
+      std::fprintf(stderr,
+                   "ortel-process: warning: %s is cut short: its header claims %lld frames, the "
+                   "file holds %lld; %lld frames are missing\n",
+                   o.input.c_str(), *claimed, static_cast<long long>(in.info.frames),
+                   *claimed - static_cast<long long>(in.info.frames));
 }
 
 // A state is read whole before the plug-in is loaded; its size is checked against the module's.
@@ -447,11 +546,36 @@ std::optional<std::vector<uint8_t>> ReadStateIn(const Options& o) {
   return toolcli::ReadStateFile(o.stateIn, kStateReadLimit);
 }
 
+// A preset reaches the plug-in as a host loads a preset file: as a state, its values exact. The
+// bypass stays as it was.
+void ApplyPreset(Plugin& p, const FactoryPreset& preset) {
+  vst3client::MemoryStream current;
+  if (p.controller().getState(&current) != kResultOk)
+    throw Failure("the plug-in could not save its state");
+  std::vector<uint8_t> bytes = current.Bytes();
+  const std::vector<uint8_t> values = PresetState(preset);
+  if (bytes.size() < values.size()) throw Failure("the plug-in's state is shorter than a preset");
+  std::copy(values.begin(), values.end() - 4, bytes.begin());
+  vst3client::MemoryStream s(bytes);
+  if (p.controller().setState(&s) != kResultOk)
+    throw Failure("the plug-in refused the preset " + Quoted(preset.name));
+}
+
 // Takes the plug-in through the host's set-up: the saved state first, the settings on top of it.
 void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_t>>& stateIn,
              const ProcessSetup& setup) {
   if (stateIn) toolcli::CheckStateSize(o.stateIn, *stateIn, StateSize(p), kStateReadLimit);
   const auto params = Describe(p);
+  if (stateIn) {
+    // The state starts with the parameters' values in the order of their ids.
+    std::vector<std::string> slots;
+    for (const auto& d : params) {
+      if (d.id >= stateIn->size() / sizeof(double)) continue;
+      if (slots.size() <= d.id) slots.resize(d.id + 1);
+      slots[d.id] = d.name;
+    }
+    toolcli::CheckStateValues(o.stateIn, *stateIn, slots);
+  }
   std::vector<Setting> settings;
   for (const auto& s : o.sets) settings.push_back(ParseSetting(s, params, p));
   std::optional<ParamID> bypassId;
@@ -466,6 +590,7 @@ void Prepare(Plugin& p, const Options& o, const std::optional<std::vector<uint8_
     if (p.session.Plugin().component->setState(&s) != kResultOk)
       throw Failure("the plug-in refused the state in " + o.stateIn);
   }
+  if (!o.preset.empty()) ApplyPreset(p, *FindFactoryPreset(o.preset));
   // Settings reach the plug-in the way host automation does: in a block of no samples.
   vst3client::ParameterChanges changes;
   for (const auto& s : settings) changes.Set(s.id, s.normalized);
@@ -498,6 +623,8 @@ struct Outputs {
     sound.f = sf_open_fd(audio.Fd(), SFM_WRITE, &info, SF_FALSE);
     if (!sound.f) throw Failure("cannot write " + o.output + ": " + sf_strerror(nullptr));
     sf_command(sound.f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if ((audioFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+      sf_command(sound.f, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   }
   void Commit() {
     for (OutputFile* f : {&audio, state ? &*state : nullptr, report ? &*report : nullptr})
@@ -517,12 +644,13 @@ std::unique_ptr<ReportRecorder> StartReport(Plugin& p, const Options& o, const S
 Measured ProcessAll(Plugin& p, const Options& o, Input& in, Outputs& out, ReportRecorder* report) {
   Measured m;
   const bool integer = IntegerBits(out.format) > 0;
+  const long long maxFrames = MaxOutputFrames(out.format);
   if (o.precision == 64)
-    ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
-                        integer, m, report);
+    ProcessFile<double>(p, in.sound.f, out.sound.f, o.output, in.info.frames, maxFrames, o.block,
+                        o.quiet, integer, m, report);
   else
-    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, o.block, o.quiet,
-                       integer, m, report);
+    ProcessFile<float>(p, in.sound.f, out.sound.f, o.output, in.info.frames, maxFrames, o.block,
+                       o.quiet, integer, m, report);
   const int closed = sf_close(out.sound.f);
   const int error = errno;
   out.sound.f = nullptr;
@@ -578,8 +706,16 @@ void PrintSummary(const std::string& modulePath, const Measured& m, int format) 
                 m.out.RmsDb() - m.in.RmsDb());
 }
 
+void ListPresets() {
+  for (const FactoryPreset& p : kFactoryPresets) std::printf("%-26s %s\n", p.name, p.description);
+}
+
 int Main(toolcli::Args& args) {
   const Options o = ParseOptions(args);
+  if (o.listPresets) {
+    ListPresets();
+    return 0;
+  }
   const std::string modulePath = FindModule(o);
   if (o.list) {
     Plugin p(modulePath);
@@ -590,6 +726,10 @@ int Main(toolcli::Args& args) {
   Input in;
   OpenInput(o, in);
   const int format = OutputFormat(o.output, in.info.format);
+  CheckStreamable(o.output, format);
+  // Refused before anything is written: the input's length is known (or checked as it is read).
+  if (in.info.frames > MaxOutputFrames(format) && in.info.frames != SF_COUNT_MAX)
+    throw Failure(AiffTooSmall(o.output, MaxOutputFrames(format)));
   const auto stateIn = ReadStateIn(o);
 
   Plugin p(modulePath);

@@ -14,25 +14,10 @@
 #include "plugin/GainReductionMeter.h"
 #include "plugin/OrtelStereoCompressor.h"
 #include "tools/common/CommandLine.h"
+#include "tools/common/Presets.h"
 #include "tools/common/StateFile.h"
 
 namespace {
-
-class BytesSource : public ByteSource {
-public:
-  explicit BytesSource(const std::vector<uint8_t>& bytes) : mBytes(bytes) {}
-  bool Read(void* dst, int32_t n, int32_t* bytesRead) override {
-    const size_t take = std::min(static_cast<size_t>(n > 0 ? n : 0), mBytes.size() - mPos);
-    if (take) std::memcpy(dst, mBytes.data() + mPos, take);
-    mPos += take;
-    if (bytesRead) *bytesRead = static_cast<int32_t>(take);
-    return true;
-  }
-
-private:
-  const std::vector<uint8_t>& mBytes;
-  size_t mPos = 0;
-};
 
 struct CountingSink : ByteSink {
   size_t bytes = 0;
@@ -44,12 +29,15 @@ struct CountingSink : ByteSink {
 
 const toolcli::Tool kTool = {
     "ortel-render-editor",
-    "usage: ortel-render-editor [--state FILE] [--meter DB1,DB2] [--scale S] [--] OUTPUT.png\n",
+    "usage: ortel-render-editor [--state FILE] [--preset NAME] [--meter DB1,DB2] [--scale S]\n"
+    "                           [--] OUTPUT.png\n",
     "\n"
     "Draws the OrtelStereoCompressor editor offscreen and saves it as a PNG picture.\n"
     "\n"
     "  --state FILE           show the values of a saved 140-byte state (default: a fresh\n"
     "                         instance's)\n"
+    "  --preset NAME          show a factory preset's values (after --state); ortel-process\n"
+    "                         --list-presets names them\n"
     "  --meter DB1,DB2        draw the gain-reduction meter at these reductions in dB\n"
     "                         (default: none)\n"
     "  --scale S              draw for a high-density screen, S device pixels per editor\n"
@@ -67,8 +55,8 @@ bool ParseMeter(const char* text, double* db) {
   return end != second && *end == '\0' && db[0] >= 0.0 && db[1] >= 0.0;
 }
 
-int Render(const std::string& statePath, const double* meterDb, double scale,
-           const std::string& outPath) {
+int Render(const std::string& statePath, const FactoryPreset* preset, const double* meterDb,
+           double scale, const std::string& outPath) {
   OrtelStereoCompressor plug;
   plug.Initialize();
   if (!statePath.empty()) {
@@ -77,9 +65,18 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
     if (!plug.SaveState(size)) throw std::runtime_error("the plug-in could not save its state");
     const auto bytes = toolcli::ReadStateFile(statePath, size.bytes);
     toolcli::CheckStateSize(statePath, bytes, size.bytes, size.bytes);
-    BytesSource source(bytes);
+    std::vector<std::string> slots;
+    for (int i = 0; i < plug.NParams(); ++i) slots.emplace_back(plug.GetParam(i)->GetName());
+    toolcli::CheckStateValues(statePath, bytes, slots);
+    ByteVectorSource source(bytes);
     if (!plug.LoadState(source))
       throw std::runtime_error("the plug-in refused the state in " + statePath);
+  }
+  if (preset) {
+    const std::vector<uint8_t> bytes = PresetState(*preset);
+    ByteVectorSource source(bytes);
+    if (!plug.LoadState(source))
+      throw std::runtime_error(std::string("the plug-in refused the preset ") + preset->name);
   }
   IGraphics* editor = GetEditor(plug);
   if (!editor) {
@@ -91,6 +88,7 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
   editor->SetScale(scale);
   if (GainReductionMeter* meter = GainReductionMeter::In(*editor))
     for (int c = 0; c < 2; ++c) meter->SetShownDb(c, meterDb[c]);
+  const IGraphics::ScopedView view(*editor);
   editor->DrawAll();
   if (!WritePng(editor->GetCanvas(), outPath)) {
     std::fprintf(stderr, "ortel-render-editor: cannot write %s\n", outPath.c_str());
@@ -105,12 +103,15 @@ int Render(const std::string& statePath, const double* meterDb, double scale,
 int main(int argc, char** argv) {
   return toolcli::Run(kTool, argc, argv, [](toolcli::Args& args) {
     std::string statePath;
+    const FactoryPreset* preset = nullptr;
     double meterDb[2] = {0.0, 0.0};
     double scale = 1.0;
     std::vector<std::string> files;
     while (args.Next()) {
       if (args.Is("--state")) {
         statePath = args.Value("a state file");
+      } else if (args.Is("--preset")) {
+        preset = &toolcli::PresetNamed(args.Value("a preset's name"));
       } else if (args.Is("--meter")) {
         const char* v = args.Value("two reductions in dB");
         if (!ParseMeter(v, meterDb))
@@ -132,6 +133,6 @@ int main(int argc, char** argv) {
     }
     if (files.size() != 1)
       throw toolcli::UsageError(files.empty() ? "no OUTPUT file given" : "one OUTPUT file only");
-    return Render(statePath, meterDb, scale, files[0]);
+    return Render(statePath, preset, meterDb, scale, files[0]);
   });
 }

@@ -1,7 +1,7 @@
 // Our own declarations of the CLAP binary interface: the extensions this plug-in offers (audio
 // ports, parameters, state, latency, tail, editor, and the editor's descriptor and timer
-// callbacks) and the host's halves of those it asks for. Each extension is named by one string,
-// the same for the plug-in's half and the host's.
+// callbacks) and the host's halves of those it asks for, with the host's log and thread check. Each
+// extension is named by one string, the same for the plug-in's half and the host's.
 #pragma once
 
 #include <cstddef>
@@ -192,6 +192,22 @@ struct host_timer_support {
   bool (*unregister_timer)(const host* h, id timer_id);
 };
 
+// ---- the host's log and its thread identification, for reports of host misuse
+inline constexpr char kExtLog[] = "clap.log";
+inline constexpr char kExtThreadCheck[] = "clap.thread-check";
+
+using log_severity = std::int32_t;
+inline constexpr log_severity kLogHostMisbehaving = 5;
+
+struct host_log {
+  void (*log)(const host* h, log_severity severity, const char* message);
+};
+
+struct host_thread_check {
+  bool (*is_main_thread)(const host* h);
+  bool (*is_audio_thread)(const host* h);
+};
+
 static_assert(sizeof(audio_port_info) == 288);
 static_assert(offsetof(audio_port_info, name) == 4);
 static_assert(offsetof(audio_port_info, flags) == 260);
@@ -221,5 +237,7 @@ static_assert(offsetof(plugin_gui, hide) == 112);
 static_assert(sizeof(host_gui) == 40);
 static_assert(sizeof(host_posix_fd_support) == 24);
 static_assert(sizeof(host_timer_support) == 16);
+static_assert(sizeof(host_log) == 8);
+static_assert(sizeof(host_thread_check) == 16);
 
 }  // namespace clap

@@ -1,4 +1,4 @@
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +27,14 @@ void Narrow(const double* __restrict in, float* __restrict out, int32_t n) {
 
 }  // namespace
 
-IPlugVST3::IPlugVST3(const IPlugConfig& config) : IPlugBase(config) {
+IPlugAdapterCore::IPlugAdapterCore(const IPlugConfig& config) : IPlugBase(config) {
   mInPtrs.resize(static_cast<size_t>(NInChannels()));
   mOutPtrs.resize(static_cast<size_t>(NOutChannels()));
   mOutPtrs32.resize(static_cast<size_t>(NOutChannels()));
   AllocateBuffers(kDefaultBufferFrames);
 }
 
-void IPlugVST3::AllocateBuffers(int32_t frames) {
+void IPlugAdapterCore::AllocateBuffers(int32_t frames) {
   const auto n = static_cast<size_t>(std::min(frames, kMaxPieceFrames));
   // One allocation for every channel. Channel starts a whole number of 4 KiB apart make the
   // copies in and out of these buffers stall on 4K aliasing, so the stride is padded off it.
@@ -47,34 +47,33 @@ void IPlugVST3::AllocateBuffers(int32_t frames) {
   mBufferFrames = static_cast<int32_t>(n);
 }
 
-double* IPlugVST3::InBuffer(int32_t c) {
+double* IPlugAdapterCore::InBuffer(int32_t c) {
   return mBuffer.data() + static_cast<size_t>(c) * mBufferStride;
 }
 
-double* IPlugVST3::OutBuffer(int32_t c) {
+double* IPlugAdapterCore::OutBuffer(int32_t c) {
   return mBuffer.data() + static_cast<size_t>(NInChannels() + c) * mBufferStride;
 }
 
-bool IPlugVST3::Initialize() {
-  BuildExportedParameters();
+bool IPlugAdapterCore::Initialize() {
   const bool first = !mInitialized.exchange(true);
   RestorePreset(0);
   return first;
 }
 
-void IPlugVST3::Terminate() {
+void IPlugAdapterCore::Terminate() {
   mInitialized.store(false);
 }
 
-bool IPlugVST3::SetActive(bool /*active*/) {
+bool IPlugAdapterCore::SetActive(bool /*active*/) {
   // Nothing to start or stop; taking the lock lets a processing call still running finish first.
   ScopedLock lock(*this);
   return true;
 }
 
-bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
-                                int32_t maxSamplesPerBlock, int32_t processMode) {
-  if (sampleSizeBits != 32 && sampleSizeBits != 64) return false;
+bool IPlugAdapterCore::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
+                                       int32_t maxSamplesPerBlock) {
+  if (sampleSizeBits != kFloat32Bits && sampleSizeBits != kFloat64Bits) return false;
   // The graph runs at the truncated rate; anything that does not truncate to a positive int32
   // would make every later block fail.
   if (!std::isfinite(sampleRate) || sampleRate < 1.0 || sampleRate >= 2147483648.0) return false;
@@ -87,7 +86,7 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
       ScopedLock lock(*this);
       SetSampleRate(sampleRate);
       SetBlockSize(maxSamplesPerBlock);
-      mSetup = {processMode, sampleSizeBits, maxSamplesPerBlock, sampleRate};
+      mSetup = {sampleSizeBits, maxSamplesPerBlock, sampleRate};
     }
     OnReset();
   } catch (...) {
@@ -96,74 +95,23 @@ bool IPlugVST3::SetupProcessing(int32_t sampleSizeBits, double sampleRate,
   return true;
 }
 
-void IPlugVST3::BuildExportedParameters() const {
-  std::call_once(mExportOnce, [this] {
-    std::vector<ExportedParameter> list;
-    if (NPresets() > 0)
-      list.push_back(
-          {kPresetParamId, "Preset", "", NPresets(), 0.0, kParamIsProgramChange, 0, 0, {}});
-    list.push_back({kBypassParamId,
-                    "Bypass",
-                    "",
-                    1,
-                    0.0,
-                    kParamIsBypass | kParamIsList | kParamCanAutomate,
-                    0,
-                    0,
-                    {kBypassTexts[0], kBypassTexts[1]}});
-    for (int i = 0; i < NParams(); ++i) {
-      const IParam& p = *GetParam(i);
-      ExportedParameter e{static_cast<uint32_t>(i),
-                          p.GetName(),
-                          "",
-                          0,
-                          p.ToNormalized(p.GetDefault()),
-                          kParamCanAutomate,
-                          0,
-                          p.GetPrecision(),
-                          {}};
-      if (p.GetKind() == IParam::Kind::Switch) {
-        e.stepCount = 1;
-        e.flags = kParamIsList | kParamCanAutomate;
-        for (int t = 0; t < p.NDisplayTexts(); ++t)
-          e.listTexts.emplace_back(p.GetDisplayTextAtIndex(t));
-      } else {
-        e.units = p.GetLabel();
-      }
-      list.push_back(std::move(e));
-    }
-    mExported = std::move(list);
-  });
-}
-
-int IPlugVST3::ExportedParameterCount() const {
-  BuildExportedParameters();
-  return static_cast<int>(mExported.size());
-}
-
-const ExportedParameter* IPlugVST3::ExportedParameterAt(int position) const {
-  BuildExportedParameters();
-  if (position < 0 || position >= static_cast<int>(mExported.size())) return nullptr;
-  return &mExported[static_cast<size_t>(position)];
-}
-
-const IParam* IPlugVST3::ParamForId(uint32_t id) const {
+const IParam* IPlugAdapterCore::ParamForId(uint32_t id) const {
   return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
 }
 
-IParam* IPlugVST3::ParamForId(uint32_t id) {
+IParam* IPlugAdapterCore::ParamForId(uint32_t id) {
   return id < static_cast<uint32_t>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
 }
 
-double IPlugVST3::GetNormalized(uint32_t id) const {
+double IPlugAdapterCore::GetNormalized(uint32_t id) const {
   if (const IParam* p = ParamForId(id)) return p->GetNormalized();
-  if (id == kBypassParamId) return IsBypassed() ? 1.0 : 0.0;
+  if (id == kBypassId) return IsBypassed() ? 1.0 : 0.0;
   return 0.0;
 }
 
-bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
+bool IPlugAdapterCore::SetNormalized(uint32_t id, double normalized) {
   if (std::isnan(normalized)) return false;
-  if (id == kBypassParamId) {
+  if (id == kBypassId) {
     mBypass.store(normalized > 0.5);  // as the processing call reads it
     return true;
   }
@@ -176,19 +124,10 @@ bool IPlugVST3::SetNormalized(uint32_t id, double normalized) {
   return true;
 }
 
-int IPlugVST3::PresetIndexFor(double normalized) const {
-  const double index = std::trunc(std::clamp(normalized, 0.0, 1.0) * NPresets());
-  return static_cast<int>(std::min(index, static_cast<double>(NPresets() - 1)));
-}
-
-bool IPlugVST3::NormalizedToText(uint32_t id, double normalized, std::string& text) const {
+bool IPlugAdapterCore::NormalizedToText(uint32_t id, double normalized, std::string& text) const {
   if (std::isnan(normalized)) return false;
-  if (id == kBypassParamId) {
+  if (id == kBypassId) {
     text = normalized > 0.5 ? kBypassTexts[1] : kBypassTexts[0];
-    return true;
-  }
-  if (id == kPresetParamId && NPresets() > 0) {
-    text = GetPresetName(PresetIndexFor(normalized));
     return true;
   }
   const IParam* p = ParamForId(id);
@@ -198,21 +137,12 @@ bool IPlugVST3::NormalizedToText(uint32_t id, double normalized, std::string& te
   return true;
 }
 
-bool IPlugVST3::TextToNormalized(uint32_t id, const char* text, double& normalized) const {
+bool IPlugAdapterCore::TextToNormalized(uint32_t id, const char* text, double& normalized) const {
   if (!text) return false;
-  if (id == kBypassParamId) {
+  if (id == kBypassId) {
     for (int i = 0; i < 2; ++i) {
       if (std::strcmp(text, kBypassTexts[i]) == 0) {
         normalized = i;
-        return true;
-      }
-    }
-    return false;
-  }
-  if (id == kPresetParamId) {
-    for (int i = 0; i < NPresets(); ++i) {
-      if (std::strcmp(text, GetPresetName(i)) == 0) {
-        normalized = static_cast<double>(i) / NPresets();
         return true;
       }
     }
@@ -231,17 +161,17 @@ bool IPlugVST3::TextToNormalized(uint32_t id, const char* text, double& normaliz
   return true;
 }
 
-double IPlugVST3::NormalizedToPlain(uint32_t id, double normalized) const {
+double IPlugAdapterCore::NormalizedToPlain(uint32_t id, double normalized) const {
   if (const IParam* p = ParamForId(id)) return p->FromNormalized(normalized);
   return normalized;
 }
 
-double IPlugVST3::PlainToNormalized(uint32_t id, double plain) const {
+double IPlugAdapterCore::PlainToNormalized(uint32_t id, double plain) const {
   if (const IParam* p = ParamForId(id)) return p->ToNormalized(plain);
   return plain;
 }
 
-bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
+bool IPlugAdapterCore::ProcessHostBlock(const HostBlock& block) noexcept {
   Ortel::DenormalGuard flushDenormals;  // decaying envelopes must not crawl through subnormals
   try {
     ScopedLock lock(*this);
@@ -261,7 +191,7 @@ bool IPlugVST3::ProcessHostBlock(const HostBlock& block) noexcept {
   }
 }
 
-void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
+void IPlugAdapterCore::DeliverParameterChanges(const HostBlock& block) {
   if (block.changes)
     for (int32_t k = 0; k < block.numChanges; ++k) ApplyChange(block.changes[k]);
   if (const ParamChangeSource* source = block.changeSource) {
@@ -272,11 +202,11 @@ void IPlugVST3::DeliverParameterChanges(const HostBlock& block) {
   }
 }
 
-void IPlugVST3::ApplyChange(const ParamChange& change) {
+void IPlugAdapterCore::ApplyChange(const ParamChange& change) {
   if (std::isnan(change.value)) return;
-  if (change.id == kBypassParamId) {
+  if (change.id == kBypassId) {
     mBypass.store(change.value > 0.5);
-  } else if (change.id == kPresetParamId) {
+  } else if (change.id == kPresetId) {
     const double index = std::trunc(change.value * NPresets());
     if (index >= 0.0 && index < NPresets()) RestorePreset(static_cast<int>(index));
   } else if (IParam* p = ParamForId(change.id)) {
@@ -285,14 +215,14 @@ void IPlugVST3::ApplyChange(const ParamChange& change) {
   }
 }
 
-void IPlugVST3::ParameterStored(int paramIdx) {
+void IPlugAdapterCore::ParameterStored(int paramIdx) {
   // The stored value's own normalised form, so a snapped switch shows its real state.
   if (IEditorSurface* surface = GetEditorSurface())
     surface->SetParameterFromPlug(paramIdx, GetParam(paramIdx)->GetNormalized());
   OnParameterChange(paramIdx);
 }
 
-void IPlugVST3::ApplyPlainParameterChange(int paramIdx, double value) {
+void IPlugAdapterCore::ApplyPlainParameterChange(int paramIdx, double value) {
   IParam* p = GetParam(paramIdx);
   if (!p || std::isnan(value)) return;
   ScopedLock lock(*this);
@@ -300,7 +230,7 @@ void IPlugVST3::ApplyPlainParameterChange(int paramIdx, double value) {
   ParameterStored(paramIdx);
 }
 
-void IPlugVST3::ProcessPieces(const HostBlock& block) {
+void IPlugAdapterCore::ProcessPieces(const HostBlock& block) {
   const int32_t nIn = NInChannels();
   const int32_t nOut = NOutChannels();
   const bool dbl = block.doublePrecision;
@@ -364,7 +294,7 @@ void IPlugVST3::ProcessPieces(const HostBlock& block) {
   }
 }
 
-void IPlugVST3::BypassCopy(const HostBlock& block) const {
+void IPlugAdapterCore::BypassCopy(const HostBlock& block) const {
   const bool dbl = block.doublePrecision;
   if (!block.outputActive || block.numOutputs <= 0 ||
       (dbl ? block.out64 == nullptr : block.out32 == nullptr))
@@ -392,7 +322,7 @@ void IPlugVST3::BypassCopy(const HostBlock& block) const {
   }
 }
 
-void IPlugVST3::WriteSilence(const HostBlock& block) noexcept {
+void IPlugAdapterCore::WriteSilence(const HostBlock& block) noexcept {
   const bool dbl = block.doublePrecision;
   if (!block.outputActive || block.numSamples <= 0 || block.numOutputs <= 0) return;
   if (dbl ? block.out64 == nullptr : block.out32 == nullptr) return;
@@ -403,7 +333,7 @@ void IPlugVST3::WriteSilence(const HostBlock& block) noexcept {
   }
 }
 
-bool IPlugVST3::SaveState(ByteSink& sink) {
+bool IPlugAdapterCore::SaveState(ByteSink& sink) {
   try {
     ScopedLock lock(*this);
     ByteChunk chunk;
@@ -418,7 +348,7 @@ bool IPlugVST3::SaveState(ByteSink& sink) {
   }
 }
 
-bool IPlugVST3::LoadState(ByteSource& source) {
+bool IPlugAdapterCore::LoadState(ByteSource& source) {
   try {
     ScopedLock lock(*this);
     // The whole stream is read before anything is applied, so a stream that fails part-way
@@ -443,6 +373,13 @@ bool IPlugVST3::LoadState(ByteSource& source) {
     // part would be spliced from old and new bytes, so it is kept whole as well.
     const int32_t whole = got - got % static_cast<int32_t>(sizeof(double));
     if (whole > 0) std::memcpy(chunk.Data(), read.data(), static_cast<size_t>(whole));
+    // A value that is not a number or infinite cannot be clamped into meaning: applying the
+    // rest would leave a mix of this state and the one before, so the state is refused whole.
+    for (int32_t pos = 0; pos < whole; pos += static_cast<int32_t>(sizeof(double))) {
+      double v = 0.0;
+      chunk.GetDouble(v, pos);
+      if (!std::isfinite(v)) return false;
+    }
     UnserializeParams(chunk, 0);
     ByteChunk bypass;
     bypass.PutBytes(bytes, kStateBypassBytes);

@@ -6,31 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/ByteStreams.h"
 #include "framework/IPlugBase.h"
 
-// The host-independent half of the VST3 adapter. It knows nothing of COM: host/ translates
-// every ABI call into one of these and maps the answers back to result codes.
-
-constexpr uint32_t kPresetParamId = 1886548852;  // 'prst'
-constexpr uint32_t kBypassParamId = 1651532147;  // 'bpas'
-
-// Parameter flags as the host sees them.
-constexpr int32_t kParamCanAutomate = 1;
-constexpr int32_t kParamIsList = 1 << 3;
-constexpr int32_t kParamIsProgramChange = 1 << 15;
-constexpr int32_t kParamIsBypass = 1 << 16;
-
-struct ExportedParameter {
-  uint32_t id;
-  std::string title;
-  std::string units;
-  int32_t stepCount;
-  double defaultNormalized;
-  int32_t flags;
-  int32_t unitId;
-  int32_t precision;
-  std::vector<std::string> listTexts;  // texts of a list parameter in value order, else empty
-};
+// What every format's adapter drives: the block path, parameter changes, bypass, value texts and
+// the saved state. It knows no plug-in format: host/ translates each format's calls into these
+// and maps the answers back. Parameters are named by their index; the bypass and a preset
+// restore have ids of their own beside them.
 
 struct ParamChange {  // last point of one host queue
   uint32_t id;
@@ -49,18 +31,6 @@ protected:
   ~ParamChangeSource() = default;
 };
 
-class ByteSource {
-public:
-  virtual ~ByteSource() = default;
-  virtual bool Read(void* dst, int32_t n, int32_t* bytesRead) = 0;
-};
-
-class ByteSink {
-public:
-  virtual ~ByteSink() = default;
-  virtual bool Write(const void* src, int32_t n) = 0;
-};
-
 struct HostBlock {
   int32_t numSamples = 0;
   bool doublePrecision = false;  // from the set-up's sample size
@@ -76,21 +46,43 @@ struct HostBlock {
   const ParamChange* changes = nullptr;
   int32_t numChanges = 0;
   const ParamChangeSource* changeSource = nullptr;  // applied after `changes`
+
+  // Both buses in the sample type T (float or double), which also sets the precision.
+  template <class T>
+  void SetBuses(const T* const* in, int32_t nIn, T* const* out, int32_t nOut) {
+    doublePrecision = sizeof(T) == sizeof(double);
+    numInputs = nIn;
+    numOutputs = nOut;
+    if constexpr (sizeof(T) == sizeof(double)) {
+      in64 = in;
+      out64 = out;
+    } else {
+      in32 = in;
+      out32 = out;
+    }
+  }
 };
 
-struct ProcessSetupCopy {
-  int32_t processMode = 0;
+struct ProcessingSetup {
   int32_t sampleSizeBits = 32;
   int32_t maxSamplesPerBlock = 0;
   double sampleRate = 44100.0;
 };
 
-class IPlugVST3 : public IPlugBase {
+class IPlugAdapterCore : public IPlugBase {
 public:
-  explicit IPlugVST3(const IPlugConfig& config);
+  // Ids beside the parameter indices. The bypass is on above 0.5 and reads as "off"/"on"; a
+  // preset change restores the preset its value names (value × number of presets, truncated).
+  static constexpr uint32_t kBypassId = 0xFFFFFFFFu;
+  static constexpr uint32_t kPresetId = 0xFFFFFFFEu;
+  // Sample sizes, in bits, that processing can be set up for.
+  static constexpr int32_t kFloat32Bits = 32;
+  static constexpr int32_t kFloat64Bits = 64;
 
-  // Controller thread. Builds the exported list and restores preset 0; a second call on an
-  // initialised instance answers false but restores preset 0 again.
+  explicit IPlugAdapterCore(const IPlugConfig& config);
+
+  // Controller thread. Restores preset 0; a second call on an initialised instance answers false
+  // but restores preset 0 again.
   bool Initialize();
   void Terminate();
   bool IsInitialized() const { return mInitialized.load(); }
@@ -100,9 +92,8 @@ public:
   // positive 32-bit whole number of Hz after truncation. Stores rate and maximum block (the bypass
   // stays as it is), sizes the conversion buffers (default size for a maximum below 1), then
   // OnReset.
-  bool SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock,
-                       int32_t processMode);
-  const ProcessSetupCopy& GetProcessSetup() const { return mSetup; }
+  bool SetupProcessing(int32_t sampleSizeBits, double sampleRate, int32_t maxSamplesPerBlock);
+  const ProcessingSetup& GetProcessSetup() const { return mSetup; }
 
   // Audio thread, takes the instance lock. Never throws, never allocates: on failure the outputs
   // are silenced and the answer is false.
@@ -113,12 +104,8 @@ public:
   // round trip through the normalised value. Takes the instance lock; call before the block.
   void ApplyPlainParameterChange(int paramIdx, double value);
 
-  // Exported parameters: "Preset" (when there are presets), "Bypass", then the plug-in's own.
-  int ExportedParameterCount() const;
-  const ExportedParameter* ExportedParameterAt(int position) const;
-
-  // Controller queries and conversions; no lock, they touch only stored values. "Bypass" is on
-  // above 0.5 and reads as "off"/"on"; "Preset" reads as the preset's name.
+  // Controller queries and conversions by parameter index or kBypassId; no lock, they touch only
+  // stored values.
   double GetNormalized(uint32_t id) const;
   bool SetNormalized(uint32_t id,
                      double normalized);  // no notification but to the editor; NaN refused
@@ -128,8 +115,9 @@ public:
   double PlainToNormalized(uint32_t id, double plain) const;
 
   // Any thread, takes the instance lock. The state is the SerializeParams block, then an int32
-  // bypass. A restore reads the whole stream first: a read that fails changes nothing and answers
-  // false; a short stream sets only the whole values it delivers.
+  // bypass. A restore reads the whole stream first: a read that fails, or a value that is not
+  // finite, changes nothing and answers false; a short stream sets only the whole values it
+  // delivers.
   bool SaveState(ByteSink& sink);
   bool LoadState(ByteSource& source);
 
@@ -140,7 +128,6 @@ public:
   int32_t GetPieceFrames() const { return mBufferFrames; }
 
 private:
-  void BuildExportedParameters() const;
   void AllocateBuffers(int32_t frames);  // throws std::bad_alloc, leaving the old buffers
   double* InBuffer(int32_t channel);
   double* OutBuffer(int32_t channel);
@@ -150,15 +137,12 @@ private:
   void ProcessPieces(const HostBlock& block);
   void BypassCopy(const HostBlock& block) const;
   static void WriteSilence(const HostBlock& block) noexcept;
-  int PresetIndexFor(double normalized) const;  // clamped into the presets; needs one
   const IParam* ParamForId(uint32_t id) const;
   IParam* ParamForId(uint32_t id);
 
-  mutable std::once_flag mExportOnce;
-  mutable std::vector<ExportedParameter> mExported;
   std::atomic<bool> mInitialized{false};
   std::atomic<bool> mBypass{false};
-  ProcessSetupCopy mSetup;
+  ProcessingSetup mSetup;
 
   // Touched only under the instance lock once processing may run.
   int32_t mBufferFrames = 0;

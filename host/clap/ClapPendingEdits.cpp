@@ -1,19 +1,21 @@
-#include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapPendingEdits.h"
 
 namespace claphost {
 
 namespace {
 
+// Everything reported here is a person's edit in the editor, happening now: live, so that
+// hosts record it as such (touch automation) rather than treat it as played back.
 bool PushGesture(const clap::output_events& out, std::uint16_t type, clap::id paramId) {
   clap::event_param_gesture e{};
-  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, type, 0};
+  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, type, clap::kEventIsLive};
   e.param_id = paramId;
   return out.try_push(&out, &e.header);
 }
 
 bool PushValue(const clap::output_events& out, clap::id paramId, double value) {
   clap::event_param_value e{};
-  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, clap::kEventParamValue, 0};
+  e.header = {sizeof e, 0, clap::kCoreEventSpaceId, clap::kEventParamValue, clap::kEventIsLive};
   e.param_id = paramId;
   e.note_id = -1;
   e.port_index = -1;
@@ -25,10 +27,10 @@ bool PushValue(const clap::output_events& out, clap::id paramId, double value) {
 
 }  // namespace
 
-EditorChanges::EditorChanges(int nParams)
+PendingEdits::PendingEdits(int nParams)
     : mCount(nParams > 0 ? nParams : 0), mSlots(std::make_unique<Slot[]>(mCount)) {}
 
-void EditorChanges::Note(int paramIdx, std::uint32_t what) {
+void PendingEdits::Note(int paramIdx, std::uint32_t what) {
   if (paramIdx < 0 || paramIdx >= mCount) return;
   std::atomic<std::uint32_t>& state = mSlots[paramIdx].state;
   std::uint32_t s = state.load();
@@ -41,21 +43,21 @@ void EditorChanges::Note(int paramIdx, std::uint32_t what) {
   mAny.store(true);
 }
 
-void EditorChanges::Begin(int paramIdx) {
+void PendingEdits::Begin(int paramIdx) {
   Note(paramIdx, kBegan);
 }
-void EditorChanges::Changed(int paramIdx) {
+void PendingEdits::Changed(int paramIdx) {
   Note(paramIdx, kChanged);
 }
-void EditorChanges::End(int paramIdx) {
+void PendingEdits::End(int paramIdx) {
   Note(paramIdx, kEnded);
 }
 
-bool EditorChanges::Pending() const {
+bool PendingEdits::Pending() const {
   return mAny.load();
 }
 
-void EditorChanges::Report(const IPlugVST3& plug, const clap::output_events& out) {
+void PendingEdits::Report(const IPlugAdapterCore& plug, const clap::output_events& out) {
   if (!mAny.exchange(false) || out.try_push == nullptr) return;
   for (int i = 0; i < mCount; ++i) {
     Slot& slot = mSlots[i];

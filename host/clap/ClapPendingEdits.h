@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/IPlugVST3.h"
+#include "framework/IPlugAdapterCore.h"
 #include "host/clap/abi/events.h"
 
 namespace claphost {
@@ -16,9 +16,9 @@ namespace claphost {
 // Each report is a gesture begin, the parameter's value at the time of the report and a gesture
 // end, as far as each happened; a gesture the host is in that ended before a new one began is
 // ended first.
-class EditorChanges {
+class PendingEdits {
 public:
-  explicit EditorChanges(int nParams);
+  explicit PendingEdits(int nParams);
 
   // [main-thread]
   void Begin(int paramIdx);
@@ -29,7 +29,7 @@ public:
 
   // [audio-thread, or main-thread while not active] Pushes what waits, in parameter order;
   // plain values read from `plug`. What the host's list refuses waits for the next report.
-  void Report(const IPlugVST3& plug, const clap::output_events& out);
+  void Report(const IPlugAdapterCore& plug, const clap::output_events& out);
 
 private:
   // One word per parameter, so that a report sees what happened and whether a gesture is under

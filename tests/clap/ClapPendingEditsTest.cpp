@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "ClapRig.h"
-#include "host/clap/ClapEditorChanges.h"
+#include "host/clap/ClapPendingEdits.h"
 #include "plugin/OrtelStereoCompressor.h"
 
 namespace {
 
-struct EditorChangesTest : ::testing::Test {
+struct PendingEditsTest : ::testing::Test {
   OrtelStereoCompressor plug;
-  claphost::EditorChanges changes{ParamCount};
+  claphost::PendingEdits changes{ParamCount};
   claprig::OutputEvents out;
 
   std::vector<std::string> Report() {
@@ -21,7 +21,7 @@ struct EditorChangesTest : ::testing::Test {
 
 using Events = std::vector<std::string>;
 
-TEST_F(EditorChangesTest, AGestureBetweenTwoReportsGoesOutWhole) {
+TEST_F(PendingEditsTest, AGestureBetweenTwoReportsGoesOutWhole) {
   EXPECT_FALSE(changes.Pending());
   changes.Begin(ParamAttackCh1);
   plug.GetParam(ParamAttackCh1)->Set(20.0);
@@ -30,12 +30,13 @@ TEST_F(EditorChangesTest, AGestureBetweenTwoReportsGoesOutWhole) {
   changes.End(ParamAttackCh1);
   EXPECT_TRUE(changes.Pending());
   EXPECT_EQ(Report(), (Events{"begin 4", "value 4", "end 4"}));
+  EXPECT_EQ(out.notLive, 0);  // a person's edits, as they happen
   EXPECT_EQ(out.values[ParamAttackCh1], 20.0);
   EXPECT_FALSE(changes.Pending());
   EXPECT_TRUE(Report().empty());
 }
 
-TEST_F(EditorChangesTest, AGestureAcrossReportsIsBegunAndEndedOnce) {
+TEST_F(PendingEditsTest, AGestureAcrossReportsIsBegunAndEndedOnce) {
   changes.Begin(ParamRatioCh1);
   changes.Changed(ParamRatioCh1);
   EXPECT_EQ(Report(), (Events{"begin 7", "value 7"}));
@@ -47,7 +48,7 @@ TEST_F(EditorChangesTest, AGestureAcrossReportsIsBegunAndEndedOnce) {
 
 // A release and a new press before the next report: the host's gesture ends with the value, the
 // new one begins with it too. Two gestures that both fall between reports are one to the host.
-TEST_F(EditorChangesTest, ANewGestureBegunBeforeTheReportOfTheLastOnesEndBeginsAfterIt) {
+TEST_F(PendingEditsTest, ANewGestureBegunBeforeTheReportOfTheLastOnesEndBeginsAfterIt) {
   changes.Begin(ParamDryWet);
   changes.Changed(ParamDryWet);
   EXPECT_EQ(Report(), (Events{"begin 16", "value 16"}));
@@ -69,7 +70,7 @@ TEST_F(EditorChangesTest, ANewGestureBegunBeforeTheReportOfTheLastOnesEndBeginsA
   EXPECT_EQ(Report(), (Events{"end 8"}));
 }
 
-TEST_F(EditorChangesTest, WhatAFullListRefusesGoesOutWithTheNextReport) {
+TEST_F(PendingEditsTest, WhatAFullListRefusesGoesOutWithTheNextReport) {
   changes.Begin(ParamMiddleSide);
   changes.Changed(ParamMiddleSide);
   changes.End(ParamMiddleSide);
@@ -83,7 +84,7 @@ TEST_F(EditorChangesTest, WhatAFullListRefusesGoesOutWithTheNextReport) {
   EXPECT_EQ(Report(), (Events{"end 12"}));
 }
 
-TEST_F(EditorChangesTest, IndicesThatNameNoParameterAreIgnored) {
+TEST_F(PendingEditsTest, IndicesThatNameNoParameterAreIgnored) {
   changes.Begin(-1);
   changes.Changed(ParamCount);
   EXPECT_FALSE(changes.Pending());
