@@ -42,11 +42,6 @@ for arch in amd64 arm64; do
   field Depends | grep -q 'libc6 (>= ' || fail "$package: Depends not computed from the binaries: $(field Depends)"
   [ "$(field Provides)" = lv2-plugin ] || fail "$package: Provides: $(field Provides), not lv2-plugin"
 done
-# The two packages hold the same files but for the VST3 module's architecture folder.
-dpkg-deb -c "$dist/$deb" | awk '{print $6}' | sed 's|/x86_64-linux/|/ARCH/|' >"$work.amd64-files" 
-dpkg-deb -c "$dist/$deb_arm64" | awk '{print $6}' | sed 's|/aarch64-linux/|/ARCH/|' >"$work.arm64-files"
-diff "$work.amd64-files" "$work.arm64-files" || fail "the amd64 and arm64 packages hold other files"
-rm -f "$work.amd64-files" "$work.arm64-files"
 
 rm -rf "$work"
 mkdir -p "$work/deb" "$work/deb-arm64" "$work/archive" "$work/zip"
@@ -55,6 +50,10 @@ dpkg-deb -x "$dist/$deb_arm64" "$work/deb-arm64"
 tar -xJf "$dist/$archive" -C "$work/archive"
 tar -xJf "$dist/$archive_arm64" -C "$work/archive"
 unzip -q "$dist/$zip" -d "$work/zip"
+# The two packages hold the same files but for the VST3 module's architecture folder.
+(cd "$work/deb" && find . | sed 's|/x86_64-linux|/ARCH|' | sort) >"$work/amd64-files"
+(cd "$work/deb-arm64" && find . | sed 's|/aarch64-linux|/ARCH|' | sort) >"$work/arm64-files"
+diff "$work/amd64-files" "$work/arm64-files" || fail "the amd64 and arm64 packages hold other files"
 
 top=$work/archive/OrtelStereoCompressor-$version-linux-x86_64
 top_arm64=$work/archive/OrtelStereoCompressor-$version-linux-aarch64
