@@ -23,6 +23,19 @@ packages=(
   valgrind                                          # instruction counts of the benchmarks
   graphviz                                          # docs/graph.svg, drawn and checked from the graph
   debhelper lintian nsis zip unzip xz-utils         # release packages (scripts/release.sh) and their checks
+  # The arm64 build: Debian's aarch64 cross compiler, and qemu's user-mode emulation to run
+  # what it builds (with the arm64 loader and libraries below, no binfmt needed).
+  crossbuild-essential-arm64 qemu-user-static
+)
+
+# The arm64 build's libraries, installed beside the build machine's through multiarch (dpkg
+# --add-architecture arm64, done below): the same ones as above, for the target (Boost and the
+# C++ headers are shared, the cross compiler brings its own C library).
+arm64_packages=(
+  libpng-dev:arm64 zlib1g-dev:arm64
+  libfreetype-dev:arm64 libfontconfig-dev:arm64 libx11-dev:arm64 libxext-dev:arm64
+  libxtst-dev:arm64 libsndfile1-dev:arm64 libcairo2-dev:arm64 lv2-dev:arm64 liblilv-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -77,8 +90,13 @@ if [ ! -e "$src_list.sources" ] && [ ! -e "$src_list.list" ]; then
   rm -f "$tmp"
 fi
 
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "install-deps.sh: adding the arm64 architecture to dpkg (multiarch) for the arm64 build"
+  dpkg --add-architecture arm64
+fi
+
 apt_get update
-apt_get install -y --no-install-recommends "${packages[@]}"
+apt_get install -y --no-install-recommends "${packages[@]}" "${arm64_packages[@]}"
 
 # libpng as Debian 12 ships it (bookworm's 1.6.39 with Debian's patches), pinned to the newest
 # security update: the Windows modules carry it inside, and tests/install fails when apt offers a

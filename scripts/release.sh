@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release artefacts from a clean build tree into dist/:
 #   ortel-stereo-compressor_<version>-1_amd64.deb     Debian 12 package (debian/)
+#   ortel-stereo-compressor_<version>-1_arm64.deb     the same for arm64, cross-built
 #   ortel-stereo-compressor_<version>.orig.tar.xz, _<version>-1.debian.tar.xz, _<version>-1.dsc
 #                                                     its source package, from which it is built
-#   ortel-stereo-compressor_<version>-1_amd64.buildinfo, .changes  the record of that build
+#   ortel-stereo-compressor_<version>-1_{amd64,arm64}.buildinfo, .changes  the record of those builds
 #   OrtelStereoCompressor-<version>-linux-x86_64.tar.xz  archive with install.sh
+#   OrtelStereoCompressor-<version>-linux-aarch64.tar.xz the same for 64-bit ARM
 #   OrtelStereoCompressor-<version>-win64-setup.exe   Windows installer (nsis)
 #   OrtelStereoCompressor-<version>-win64.zip          Windows VST3 bundle and module, CLAP module
 #   SHA256SUMS                                        of all but the build record
@@ -78,43 +80,62 @@ tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owne
   --mode=u+rw,go+rX,go-w --exclude="$pkg-$version/debian" -C "$source" -cf - "$pkg-$version" |
   xz -9 -T1 >"$source/${pkg}_$version.orig.tar.xz"
 (cd "$tree" && dpkg-buildpackage -us -uc -j"$jobs")
+# The arm64 package from the same tree, cross-built (debian/rules takes the package-arm64 preset;
+# its clean step leaves the amd64 build the archive below ships).
+(cd "$tree" && dpkg-buildpackage -us -uc -b -a arm64 -j"$jobs")
 for f in "$source/${pkg}_$version.orig.tar.xz" "$source/${pkg}_$deb_version".{dsc,debian.tar.xz} \
-  "$source/${pkg}_${deb_version}_amd64".{deb,buildinfo,changes}; do
+  "$source/${pkg}_${deb_version}"_{amd64,arm64}.{deb,buildinfo,changes}; do
   [ -f "$f" ] || die "dpkg-buildpackage wrote no $f"
   cp "$f" "$dist/"
 done
-build=$tree/build/package
-built=$(sed -n 's/^#define ORTEL_VERSION_STRING "\(.*\)"$/\1/p' "$build/generated/OrtelVersion.h")
-[ "$built" = "$version" ] || die "the build says it is version '$built', not $version"
+for build in "$tree/build/package" "$tree/build/package-arm64"; do
+  built=$(sed -n 's/^#define ORTEL_VERSION_STRING "\(.*\)"$/\1/p' "$build/generated/OrtelVersion.h")
+  [ "$built" = "$version" ] || die "$build says it is version '$built', not $version"
+done
 
 # Sets every time stamp below $1 to the release's.
 stamp() { find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +; }
 
 stage=build/release-stage
 
-# The Linux archive: plugins/<format>/ for every format the build installs, the tools, their
-# manual pages, install.sh and the notes.
-linux=OrtelStereoCompressor-$version-linux-x86_64
-root=$stage/$linux
-cmake --install "$build" --prefix "$PWD/$stage/prefix" >/dev/null
-mkdir -p "$root/plugins" "$root/man"
-for format_dir in "$stage"/prefix/lib/*/; do
-  cp -r "$format_dir" "$root/plugins/"
+# The Linux archives, one per architecture: plugins/<format>/ for every format the build installs,
+# the tools, their manual pages, install.sh and the notes. The VST3 bundle holds both
+# architectures' modules (a bundle names its module per architecture, so one bundle serves both);
+# the LV2 bundle names one binary, and the CLAP module is one file, so those are the archive's own.
+linux_stage() {
+  local arch=$1 build=$2 strip=$3
+  local root=$stage/OrtelStereoCompressor-$version-linux-$arch prefix=$stage/prefix-$arch
+  cmake --install "$build" --prefix "$PWD/$prefix" >/dev/null
+  mkdir -p "$root/plugins" "$root/man"
+  for format_dir in "$prefix"/lib/*/; do
+    cp -r "$format_dir" "$root/plugins/"
+  done
+  cp -r "$prefix/bin" "$root/bin"
+  mkdir -p "$root/presets"
+  cp -r "$prefix/share/vst3/presets" "$root/presets/vst3"
+  cp packaging/man/*.1 "$root/man/"
+  cp packaging/linux/install.sh LICENSE CHANGELOG.md "$root/"
+  sed "s/@VERSION@/$version/g; s/@ARCH@/$arch/g" packaging/linux/README.txt >"$root/README.txt"
+  # Every program and module (ELF files, whatever their names).
+  find "$root/plugins" "$root/bin" -type f | while IFS= read -r f; do
+    if [ "$(head -c 4 "$f")" = "$(printf '\177ELF')" ]; then "$strip" --strip-unneeded "$f"; fi
+  done
+}
+linux_stage x86_64 "$tree/build/package" strip
+linux_stage aarch64 "$tree/build/package-arm64" aarch64-linux-gnu-strip
+vst3_contents=plugins/vst3/OrtelStereoCompressor.vst3/Contents
+for arch in x86_64 aarch64; do
+  other=$([ "$arch" = x86_64 ] && echo aarch64 || echo x86_64)
+  cp -r "$stage/OrtelStereoCompressor-$version-linux-$other/$vst3_contents/$other-linux" \
+    "$stage/OrtelStereoCompressor-$version-linux-$arch/$vst3_contents/"
 done
-cp -r "$stage/prefix/bin" "$root/bin"
-mkdir -p "$root/presets"
-cp -r "$stage/prefix/share/vst3/presets" "$root/presets/vst3"
-cp packaging/man/*.1 "$root/man/"
-cp packaging/linux/install.sh LICENSE CHANGELOG.md "$root/"
-sed "s/@VERSION@/$version/g" packaging/linux/README.txt >"$root/README.txt"
-# Every program and module (ELF files, whatever their names).
-find "$root/plugins" "$root/bin" -type f | while IFS= read -r f; do
-  if [ "$(head -c 4 "$f")" = "$(printf '\177ELF')" ]; then strip --strip-unneeded "$f"; fi
+for arch in x86_64 aarch64; do
+  linux=OrtelStereoCompressor-$version-linux-$arch
+  chmod -R u+rwX,go+rX,go-w "$stage/$linux"
+  stamp "$stage/$linux"
+  tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
+    -C "$stage" -cf - "$linux" | xz -9 -T1 >"$dist/$linux.tar.xz"
 done
-chmod -R u+rwX,go+rX,go-w "$root"
-stamp "$root"
-tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner --format=gnu \
-  -C "$stage" -cf - "$linux" | xz -9 -T1 >"$dist/$linux.tar.xz"
 
 # The Windows module, cross-built without its tests.
 cmake --preset package-windows >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test: the debug build, the Windows
-# module cross-built and tested under Wine (after debug: it compares with the debug build's
-# output), the address/undefined-behaviour sanitizer build and the thread sanitizer build; then
+# module cross-built and tested under Wine and the arm64 build tested under qemu (both after
+# debug: they compare with the debug build's output), the address/undefined-behaviour sanitizer
+# build and the thread sanitizer build; then
 # the release artefacts, installed, used and removed as users do it (compared with the debug
 # and Windows builds' outputs).
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
-for preset in debug windows asan tsan; do
+for preset in debug windows arm64 asan tsan; do
   echo "== $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"

@@ -20,8 +20,8 @@ double add_subnormal_to_zero() {
 }
 
 TEST(DenormalGuard, FlushesSubnormalsOnlyWhileInScope) {
-#ifndef ORTEL_DENORMAL_GUARD_MXCSR
-  GTEST_SKIP() << "no MXCSR on this target";
+#ifndef ORTEL_DENORMAL_GUARD
+  GTEST_SKIP() << "no flush-to-zero control on this target";
 #else
   ASSERT_EQ(std::fpclassify(halve_smallest_normal()), FP_SUBNORMAL);
   {
@@ -41,25 +41,33 @@ TEST(DenormalGuard, FlushesSubnormalsOnlyWhileInScope) {
 
 // Whatever the two flags were on entry, and whatever the scope did to them, they are put back;
 // the guard writes the register only when that changes it.
-TEST(DenormalGuard, RestoresTheTwoFlagsAsTheyWere) {
-#ifndef ORTEL_DENORMAL_GUARD_MXCSR
-  GTEST_SKIP() << "no MXCSR on this target";
+TEST(DenormalGuard, RestoresTheFlagsAsTheyWere) {
+#ifndef ORTEL_DENORMAL_GUARD
+  GTEST_SKIP() << "no flush-to-zero control on this target";
 #else
   using Ortel::DenormalGuard;
-  const unsigned int original = _mm_getcsr();
-  for (const unsigned int entry :
-       {0u, DenormalGuard::flush_to_zero, DenormalGuard::denormals_are_zero, DenormalGuard::mask}) {
+  using Control = DenormalGuard::Control;
+  const Control original = DenormalGuard::ReadControl();
+#ifdef ORTEL_DENORMAL_GUARD_MXCSR
+  const Control entries[] = {0u, DenormalGuard::flush_to_zero, DenormalGuard::denormals_are_zero,
+                             DenormalGuard::mask};
+#else
+  const Control entries[] = {0u, DenormalGuard::mask};
+#endif
+  for (const Control entry : entries) {
     for (const bool scope_clears : {false, true}) {
-      _mm_setcsr((original & ~DenormalGuard::mask) | entry);
+      DenormalGuard::WriteControl((original & ~DenormalGuard::mask) | entry);
       {
         DenormalGuard guard;
-        EXPECT_EQ(_mm_getcsr() & DenormalGuard::mask, DenormalGuard::mask);
-        if (scope_clears) _mm_setcsr(_mm_getcsr() & ~DenormalGuard::mask);
+        EXPECT_EQ(DenormalGuard::ReadControl() & DenormalGuard::mask, DenormalGuard::mask);
+        if (scope_clears)
+          DenormalGuard::WriteControl(DenormalGuard::ReadControl() & ~DenormalGuard::mask);
       }
-      EXPECT_EQ(_mm_getcsr() & DenormalGuard::mask, entry) << entry << " " << scope_clears;
+      EXPECT_EQ(DenormalGuard::ReadControl() & DenormalGuard::mask, entry)
+          << entry << " " << scope_clears;
     }
   }
-  _mm_setcsr(original);
+  DenormalGuard::WriteControl(original);
 #endif
 }
 }  // namespace

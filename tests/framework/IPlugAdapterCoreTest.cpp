@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "dsp/DenormalGuard.h"
 #include "host/vst3/IPlugVST3.h"
 #include "tests/framework/MemoryStreams.h"
 #include "tests/framework/ProbePlug.h"
@@ -372,7 +373,7 @@ TEST_F(Adapter, DenormalsAreFlushedOnlyInsideTheCall) {
   HostBlock block = MakeBlock(b, 4);
   ASSERT_TRUE(plug.SetupProcessing(64, 48000.0, 64));
   ASSERT_TRUE(plug.ProcessHostBlock(block));
-#if defined(__SSE__) || defined(__x86_64__)
+#ifdef ORTEL_DENORMAL_GUARD
   EXPECT_EQ(b.outL[0], 0.0);  // read as zero inside
 #endif
   volatile double twice = tiny * 2.0;

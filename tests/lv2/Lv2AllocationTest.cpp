@@ -23,8 +23,14 @@ std::atomic<long> gLockCalls{0};
 // The C library's own functions under their second names, which nothing here replaces.
 extern "C" int ortel_libc_mutex_lock(pthread_mutex_t* mutex);
 extern "C" int ortel_libc_mutex_unlock(pthread_mutex_t* mutex);
-__asm__(".symver ortel_libc_mutex_lock,__pthread_mutex_lock@GLIBC_2.2.5");
-__asm__(".symver ortel_libc_mutex_unlock,__pthread_mutex_unlock@GLIBC_2.2.5");
+// Their version is the architecture's first glibc.
+#if defined(__aarch64__)
+#define ORTEL_GLIBC_FIRST "GLIBC_2.17"
+#else
+#define ORTEL_GLIBC_FIRST "GLIBC_2.2.5"
+#endif
+__asm__(".symver ortel_libc_mutex_lock,__pthread_mutex_lock@" ORTEL_GLIBC_FIRST);
+__asm__(".symver ortel_libc_mutex_unlock,__pthread_mutex_unlock@" ORTEL_GLIBC_FIRST);
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
   if (gCounting.load(std::memory_order_relaxed)) gLockCalls.fetch_add(1);

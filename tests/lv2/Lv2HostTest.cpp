@@ -455,6 +455,10 @@ TEST(Lv2ThirdPartyHost, Lv2applyOnAFileMatchesTheVst3Module) {
   // lv2apply is not built with the sanitizer runtime our module needs loaded first.
   GTEST_SKIP() << "not in sanitizer builds";
 #endif
+#ifdef ORTEL_CROSS_BUILT
+  // The build machine's lv2apply cannot load a module of another architecture.
+  GTEST_SKIP() << "not in cross builds";
+#endif
   const Audio& signal = lv2rig::TestSignal();
   const std::string dir = ORTEL_TEST_DIR;
   const std::string tag = std::to_string(getpid());

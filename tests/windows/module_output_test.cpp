@@ -1,5 +1,6 @@
-// The Windows module, loaded as a Windows host loads it, makes of the standard test signal what
-// the Linux module made of it, sample by sample, in every routing and both sample sizes.
+// The module of another platform (Windows under Wine, arm64 Linux under qemu), loaded as a host
+// there loads it, makes of the standard test signal what the x86-64 Linux module made of it,
+// sample by sample, in every routing and both sample sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +12,19 @@
 
 namespace {
 
+#ifdef ORTEL_OUTPUT_BIT_IDENTICAL
+// The same C library on both sides (glibc's pow, exp and log10 are the same code on x86-64 and
+// AArch64): not a bit may differ.
+constexpr double kRelative64 = 0;
+constexpr double kRelative32 = 0;
+#else
 // 64 bit: the two C runtimes' pow and exp may differ in the last place, which the gain curve
 // and the smoothing carry on; far below anything audible.
 constexpr double kRelative64 = 1e-12;
 // 32 bit: the same difference can flip the rounding of the final narrowing, so one float step
 // (2^-23 of the value) is allowed, and nothing more.
 constexpr double kRelative32 = 0x1p-23;
+#endif
 // Near a zero crossing a relative bound means nothing; below this the bound is absolute.
 constexpr double kFloor = 1e-6;
 
@@ -52,7 +60,7 @@ Worst Compare(const std::vector<double>& got, const std::vector<double>& want, d
   Worst w;
   for (std::size_t i = 0; i < want.size(); ++i) {
     const double bound = relative * std::max(std::abs(want[i]), kFloor);
-    const double r = std::abs(got[i] - want[i]) / bound;
+    const double r = got[i] == want[i] ? 0.0 : std::abs(got[i] - want[i]) / bound;
     if (!(r <= w.ratio)) w = {std::isnan(r) ? INFINITY : r, i};
   }
   return w;
