@@ -15,7 +15,8 @@ constexpr double kRate = 48000.0;
 
 class PassThrough : public IPlugAdapterCore {
 public:
-  PassThrough() : IPlugAdapterCore(IPlugConfig{1, 1, "2-2", 0, "bench", "bench", "bench", 1, 0, 0}) {
+  PassThrough()
+      : IPlugAdapterCore(IPlugConfig{1, 1, "2-2", 0, "bench", "bench", "bench", 1, 0, 0}) {
     DefineContinuousParameter("Gain", 0.0, -10.0, 10.0, 0.1, "dB");
     StoreDefaultPreset();
   }

@@ -127,7 +127,7 @@ bool AudioPortGet(const clap::plugin* p, std::uint32_t index, bool isInput,
                   clap::audio_port_info* info) noexcept {
   if (info == nullptr) return false;
   return GuardedCall(p, false,
-              [&](ClapPlugin& self) { return self.AudioPortInfo(index, isInput, *info); });
+                     [&](ClapPlugin& self) { return self.AudioPortInfo(index, isInput, *info); });
 }
 
 // ---- params
@@ -140,13 +140,15 @@ std::uint32_t ParamsCount(const clap::plugin* p) noexcept {
 // [main-thread] False for a position that names no parameter.
 bool ParamsGetInfo(const clap::plugin* p, std::uint32_t index, clap::param_info* info) noexcept {
   if (info == nullptr) return false;
-  return GuardedCall(p, false, [&](ClapPlugin& self) { return ParameterInfo(self.Plug(), index, *info); });
+  return GuardedCall(p, false,
+                     [&](ClapPlugin& self) { return ParameterInfo(self.Plug(), index, *info); });
 }
 
 // [main-thread] False for an unknown id.
 bool ParamsGetValue(const clap::plugin* p, clap::id id, double* value) noexcept {
   if (value == nullptr) return false;
-  return GuardedCall(p, false, [&](ClapPlugin& self) { return ParameterValue(self.Plug(), id, *value); });
+  return GuardedCall(p, false,
+                     [&](ClapPlugin& self) { return ParameterValue(self.Plug(), id, *value); });
 }
 
 // [main-thread] False for an unknown id, NaN, or no room for a single character.
@@ -168,7 +170,7 @@ bool ParamsTextToValue(const clap::plugin* p, clap::id id, const char* text,
                        double* value) noexcept {
   if (value == nullptr) return false;
   return GuardedCall(p, false,
-              [&](ClapPlugin& self) { return TextToValue(self.Plug(), id, text, *value); });
+                     [&](ClapPlugin& self) { return TextToValue(self.Plug(), id, text, *value); });
 }
 
 // [active ? audio-thread : main-thread], never while processing.
@@ -299,14 +301,14 @@ void GuiSuggestTitle(const clap::plugin*, const char*) noexcept {}
 
 // [main-thread] False without an embedded window.
 bool GuiShow(const clap::plugin* p) noexcept {
-  return GuardedCall(p, false,
-              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Show(); });
+  return GuardedCall(
+      p, false, [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Show(); });
 }
 
 // [main-thread] Unmapped, and its tick stopped, until shown again.
 bool GuiHide(const clap::plugin* p) noexcept {
-  return GuardedCall(p, false,
-              [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Hide(); });
+  return GuardedCall(
+      p, false, [](ClapPlugin& self) { return self.Editor() != nullptr && self.Editor()->Hide(); });
 }
 
 // ---- the host's run loop (Linux)
@@ -330,7 +332,8 @@ void OnTimer(const clap::plugin* p, clap::id timerId) noexcept {
 // [main-thread] A factory preset by its load key; the host hears of failure through on_error.
 bool PresetLoadFromLocation(const clap::plugin* p, std::uint32_t kind, const char* location,
                             const char* loadKey) noexcept {
-  return GuardedCall(p, false, [&](ClapPlugin& self) { return self.LoadPreset(kind, location, loadKey); });
+  return GuardedCall(p, false,
+                     [&](ClapPlugin& self) { return self.LoadPreset(kind, location, loadKey); });
 }
 
 constexpr clap::plugin_audio_ports kAudioPorts{AudioPortCount, AudioPortGet};

@@ -7,8 +7,8 @@
 
 #include "framework/IPlugAdapterCore.h"
 #include "host/clap/ClapEditor.h"
-#include "host/clap/ClapPendingEdits.h"
 #include "host/clap/ClapHostMisuse.h"
+#include "host/clap/ClapPendingEdits.h"
 #include "host/clap/abi/ext.h"
 #include "host/clap/abi/preset.h"
 #include "host/clap/abi/process.h"

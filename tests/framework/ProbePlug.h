@@ -14,7 +14,7 @@ public:
 
   explicit ProbePlug(int nPresets = 1, const char* channelIO = "2-2")
       : IPlugAdapterCore(IPlugConfig{ParamCount, nPresets, channelIO, 0, "Probe", "Probe", "Tests",
-                              0x10000, 0x50726F62, 0x54657374}) {
+                                     0x10000, 0x50726F62, 0x54657374}) {
     DefineSwitchParameter("Switch", false);
     DefineContinuousParameter("Level", -10.0, -40.0, 0.0, 0.1, "dB");
     SetParameterShape(2.0);
