@@ -43,13 +43,7 @@ case $kind in
     expect_file /usr/share/vst3/presets/Veltrane/OrtelStereoCompressor/Default.vstpreset
     use_tools /usr/bin /usr/lib/vst3/OrtelStereoCompressor.vst3
     DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge "$pkg"
-    while IFS= read -r path; do
-      if [ -d "$path" ]; then
-        [ -n "$(ls -A "$path")" ] || fail "empty folder left behind: $path"
-      elif [ -e "$path" ] || [ -L "$path" ]; then
-        fail "left behind: $path"
-      fi
-    done <"$work/listed"
+    expect_all_removed "$work/listed"
     echo "installed, used and removed $pkg"
     ;;
   archive)

@@ -6,10 +6,7 @@
 set -euo pipefail
 dist=$1 version=$2 source_dir=$3 work=$4
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 deb=ortel-stereo-compressor_${version}-1_amd64.deb
 deb_arm64=ortel-stereo-compressor_${version}-1_arm64.deb

@@ -1,6 +1,6 @@
-# Shared by the install tests: failing, and the build tree's outputs every installed copy must
-# match. Sourced with the reference arguments as $1..$4:
-#   ortel-process, make-test-signal, VST3 bundle and LV2 bundle of the build tree.
+# Shared by the install tests: failing, what must be there or gone, a fresh Wine prefix, and the
+# build tree's outputs every installed copy must match (write_references, given the reference
+# arguments: ortel-process, make-test-signal, VST3 bundle and LV2 bundle of the build tree).
 
 fail() {
   echo "FAIL: $*" >&2
@@ -9,6 +9,28 @@ fail() {
 
 expect_file() {
   [ -f "$1" ] || fail "missing: $1"
+}
+
+# Every path of the list in file $1 (dpkg -L's) is gone; a listed folder stays only while others'
+# files use it.
+expect_all_removed() {
+  local path
+  while IFS= read -r path; do
+    if [ -d "$path" ]; then
+      [ -n "$(ls -A "$path")" ] || fail "empty folder left behind: $path"
+    elif [ -e "$path" ] || [ -L "$path" ]; then
+      fail "left behind: $path"
+    fi
+  done <"$1"
+}
+
+# A fresh 64-bit Wine prefix in $work/prefix, without debug output or the prompts to install Mono
+# or Gecko; its server is stopped when the script ends.
+fresh_wine_prefix() {
+  export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wine wineboot --init
+  wineserver -w
 }
 
 install_tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -58,12 +58,5 @@ ORTEL_TEST_INSTALLED_BUNDLE=/usr/lib/vst3/OrtelStereoCompressor.vst3 \
 clap_scan "$clap_scanner" $clap_module
 
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge "$pkg"
-# Every file the package listed is gone; a listed folder stays only while others' files use it.
-while IFS= read -r path; do
-  if [ -d "$path" ]; then
-    [ -n "$(ls -A "$path")" ] || fail "empty folder left behind: $path"
-  elif [ -e "$path" ] || [ -L "$path" ]; then
-    fail "left behind: $path"
-  fi
-done <"$work/listed"
+expect_all_removed "$work/listed"
 echo "installed, used and removed $pkg"

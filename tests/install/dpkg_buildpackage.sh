@@ -7,10 +7,7 @@
 set -euo pipefail
 source_dir=$1 version=$2 work=$3
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 parent="$work/fresh clone"

@@ -8,10 +8,7 @@
 set -euo pipefail
 mode=$1 install_sh=$(realpath "$2") work=$3
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -7,10 +7,7 @@
 set -euo pipefail
 source_dir=$1
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 pinned=$(sed -n 's/^png_version=//p' "$source_dir/scripts/install-deps.sh")
 [ -n "$pinned" ] || fail "no png_version= in scripts/install-deps.sh"

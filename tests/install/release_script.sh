@@ -8,10 +8,7 @@
 set -euo pipefail
 source_dir=$1 work=$2
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -9,17 +9,11 @@
 set -euo pipefail
 setup=$1 version=$2 work=$3 output_test=$4 clap_host_test=$5 version_check=$6
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine wineboot --init
-wineserver -w
+fresh_wine_prefix
 
 drive=$WINEPREFIX/drive_c
 bundle_dir='C:\Program Files\Common Files\VST3\OrtelStereoCompressor.vst3'

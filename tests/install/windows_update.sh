@@ -15,17 +15,11 @@
 set -euo pipefail
 case=$1 setup=$2 zip=$3 version=$4 work=$5 hold_module=$6
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine wineboot --init
-wineserver -w
+fresh_wine_prefix
 
 drive=$WINEPREFIX/drive_c
 common=$drive/Program\ Files/Common\ Files
