@@ -54,10 +54,6 @@ public:
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   virtual void OnReset() {}
-  // Under the instance lock, on any thread between blocks (the audio thread included): forget
-  // every signal's past, so that the next block comes out as a freshly set-up instance's with
-  // the same settings. Allocates nothing.
-  virtual void OnClearHistory() {}
   virtual void OnParameterChange(int /*paramIdx*/) {}
   // Default: inputs straight to outputs, extra outputs silent.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
@@ -65,6 +61,11 @@ public:
   // pass over the block). The default answers false and writes nothing: the framework then
   // calls ProcessBlock and narrows itself.
   virtual bool ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames);
+  // Under the instance lock, on any thread between blocks (the audio thread included): forget
+  // every signal's past, so that the next block comes out as a freshly set-up instance's with
+  // the same settings. Allocates nothing. Last of the plug-in's hooks, so that the slots before
+  // it keep their order.
+  virtual void OnClearHistory() {}
 
   // Parameters, defined in ascending index order: each Define call defines the next index.
   void DefineSwitchParameter(const char* name, bool defaultOn);

@@ -47,10 +47,10 @@ public:
   ~OrtelStereoCompressor() override;
 
   void OnReset() override;
-  void OnClearHistory() override;
   void OnParameterChange(int paramIdx) override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   bool ProcessBlockNarrowing(double** inputs, float** outputs, int nFrames) override;
+  void OnClearHistory() override;
 
   // The middle/side encoder and decoder each scale by this, so the round trip has unit gain.
   static constexpr double kMiddleSideVolume = 0.7071067811865476;  // sqrt(0.5)
